@@ -1,0 +1,35 @@
+#include "tests/support/TestPaths.h"
+
+#include <cstdlib>
+#include <random>
+#include <stdexcept>
+
+namespace testsupport {
+
+std::filesystem::path CorpusDir() {
+  std::filesystem::path dir = IMPORTER_CORPUS_DIR;
+  if (const char* override_dir = std::getenv("IMPORTER_CORPUS_DIR")) dir = override_dir;
+  std::error_code ec;
+  return std::filesystem::is_directory(dir, ec) ? dir : std::filesystem::path();
+}
+
+TempDir::TempDir() {
+  std::random_device random;
+  auto base = std::filesystem::temp_directory_path();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    auto candidate = base / ("importer-test-" + std::to_string(random()));
+    std::error_code ec;
+    if (std::filesystem::create_directory(candidate, ec)) {
+      path_ = candidate;
+      return;
+    }
+  }
+  throw std::runtime_error("cannot create a temporary directory");
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+}  // namespace testsupport
