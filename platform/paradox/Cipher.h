@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+// The scrambling of password-protected Paradox tables. It is not security: the
+// key sits in the table header, so anyone can read an encrypted table. We keep
+// it so that tables stay readable and writable by the label application, which
+// still asks for the password (see docs/encryption.md).
+namespace px::cipher {
+
+// The 32-bit value that a table's header stores for its master password
+// (0x25 in level 3.x files and .PX/.Ynn, 0x5C in level >= 4 .DB/.Xnn).
+// Never 0 for a non-empty password, since 0 in the header means "not encrypted".
+uint32_t PasswordKey(std::string_view password);
+
+// In-place on one data block of a .db (or .px/.Xnn) file; block_number as the
+// file counts blocks (first block after the header = 1). Only whole 256-byte
+// chunks are processed; a trailing partial chunk is left as it is (block sizes
+// are multiples of 1 KiB, so this happens only with damaged headers).
+void DecryptBlock(std::span<uint8_t> block, uint32_t key, uint32_t block_number);
+void EncryptBlock(std::span<uint8_t> block, uint32_t key, uint32_t block_number);
+
+// In-place on one block of a .mb (BLOB) file (any multiple of 256 bytes; the
+// header block at offset 0 is not encrypted).
+void DecryptBlob(std::span<uint8_t> mb_block, uint32_t key);
+void EncryptBlob(std::span<uint8_t> mb_block, uint32_t key);
+
+}  // namespace px::cipher
