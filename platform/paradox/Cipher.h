@@ -12,7 +12,9 @@ namespace px::cipher {
 
 // The 32-bit value that a table's header stores for its master password
 // (0x25 in level 3.x files and .PX/.Ynn, 0x5C in level >= 4 .DB/.Xnn).
-// Never 0 for a non-empty password, since 0 in the header means "not encrypted".
+// `password` is the bytes in the table's code page, compared exactly; only
+// its first 256 bytes count. Returns 0 for an empty password and never 0
+// otherwise, since 0 in the header means "not encrypted".
 uint32_t PasswordKey(std::string_view password);
 
 // In-place on one data block of a .db (or .px/.Xnn) file; block_number as the
@@ -22,8 +24,9 @@ uint32_t PasswordKey(std::string_view password);
 void DecryptBlock(std::span<uint8_t> block, uint32_t key, uint32_t block_number);
 void EncryptBlock(std::span<uint8_t> block, uint32_t key, uint32_t block_number);
 
-// In-place on one block of a .mb (BLOB) file (any multiple of 256 bytes; the
-// header block at offset 0 is not encrypted).
+// In-place on .mb (BLOB) file bytes, header block included. Every 256-byte
+// chunk is scrambled alike wherever it lies, so any run of whole chunks that
+// starts at a file offset divisible by 256 can be processed on its own.
 void DecryptBlob(std::span<uint8_t> mb_block, uint32_t key);
 void EncryptBlob(std::span<uint8_t> mb_block, uint32_t key);
 
