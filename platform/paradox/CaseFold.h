@@ -12,7 +12,8 @@ std::string FoldCase(std::string_view utf8);
 // Folds a single character; characters without a folding come back as they are.
 char32_t FoldCase(char32_t ch);
 
-// True when both texts are the same after FoldCase.
+// True when both texts are the same after FoldCase, character by character;
+// a byte that is not valid UTF-8 matches only the same invalid byte.
 bool EqualsIgnoreCase(std::string_view a, std::string_view b);
 
 }  // namespace px

@@ -23,8 +23,8 @@ struct CodePageData;  // generated, see tools/gen_codepages.py
 // Instances are immutable singletons; pointers to them stay valid forever.
 class CodePage {
  public:
-  // 437, 737, 775, 850, 852, 855, 857, 860, 861, 863, 865, 866, 1250, 1251,
-  // 1252, 1253, 1254, 1257; nullptr for any other number.
+  // 437, 737, 775, 850, 852, 855, 860, 861, 863, 865, 866, 869, 1250, 1251,
+  // 1252, 1254; nullptr for any other number.
   static const CodePage* ForNumber(int number);
   // For a table whose code page we do not know (or that is not single-byte):
   // ASCII below 0x80 and bytes 0x80..0xFF as U+0080..U+00FF (Latin-1), so that

@@ -1,0 +1,62 @@
+#include "platform/paradox/CaseFold.h"
+
+#include <algorithm>
+
+#include "platform/paradox/TextTables.h"
+#include "platform/paradox/Utf8.h"
+
+namespace px {
+namespace {
+
+// One unit of text for comparison: a folded character, or a byte that is not
+// valid UTF-8 (kept apart so that it never matches a character).
+struct Unit {
+  bool valid;
+  char32_t value;
+  bool operator==(const Unit&) const = default;
+};
+
+Unit NextUnit(std::string_view text, size_t* pos) {
+  const size_t start = *pos;
+  const std::optional<char32_t> ch = NextUtf8(text, pos);
+  if (!ch) return {false, static_cast<unsigned char>(text[start])};
+  return {true, FoldCase(*ch)};
+}
+
+}  // namespace
+
+char32_t FoldCase(char32_t ch) {
+  if (ch < 0x80) return (ch >= 'A' && ch <= 'Z') ? ch + ('a' - 'A') : ch;
+  const tables::CaseFoldPair* begin = tables::kCaseFold;
+  const tables::CaseFoldPair* end = tables::kCaseFold + tables::kCaseFoldCount;
+  const tables::CaseFoldPair* it = std::lower_bound(
+      begin, end, ch, [](const tables::CaseFoldPair& p, char32_t c) { return p.from < c; });
+  return (it != end && it->from == ch) ? it->to : ch;
+}
+
+std::string FoldCase(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  size_t pos = 0;
+  while (pos < utf8.size()) {
+    const size_t start = pos;
+    const std::optional<char32_t> ch = NextUtf8(utf8, &pos);
+    if (ch) {
+      AppendUtf8(FoldCase(*ch), &out);
+    } else {
+      out.push_back(utf8[start]);
+    }
+  }
+  return out;
+}
+
+bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
+  size_t pa = 0;
+  size_t pb = 0;
+  while (pa < a.size() && pb < b.size()) {
+    if (!(NextUnit(a, &pa) == NextUnit(b, &pb))) return false;
+  }
+  return pa == a.size() && pb == b.size();
+}
+
+}  // namespace px
