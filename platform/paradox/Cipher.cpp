@@ -145,8 +145,8 @@ ChunkParams BlockParams(uint32_t key, uint32_t block_number, size_t chunk_index)
           static_cast<uint8_t>(block_number)};
 }
 
-// BLOB blocks move around inside the .mb when blobs are freed and rewritten,
-// so their scrambling depends on the key alone.
+// The .mb is scrambled by the key alone, whatever the position, so a reader can
+// decrypt just the 256-byte-aligned piece that holds the blob it wants.
 ChunkParams BlobParams(uint32_t key) {
   const uint8_t k0 = KeyByte(key, 0);
   const uint8_t k1 = KeyByte(key, 1);
