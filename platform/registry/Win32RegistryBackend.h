@@ -1,0 +1,20 @@
+#pragma once
+
+#ifdef _WIN32
+
+#include "platform/registry/RegistryBackend.h"
+
+namespace reg {
+
+// The system registry through the narrow (code page) API.
+class Win32RegistryBackend : public RegistryBackend {
+ public:
+  RegResult OpenKey(RootKey root, const std::string& path, bool create, KeyHandle* key) override;
+  RegResult QueryValue(KeyHandle key, const std::string& name, uint32_t* type, uint8_t* data,
+                       uint32_t* size) override;
+  void CloseKey(KeyHandle key) override;
+};
+
+}  // namespace reg
+
+#endif  // _WIN32

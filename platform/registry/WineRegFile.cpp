@@ -1,0 +1,388 @@
+#include "platform/registry/WineRegFile.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+
+#include "platform/registry/RegistryText.h"
+
+namespace reg {
+namespace {
+
+constexpr std::string_view kHeader = "WINE REGISTRY Version 2";
+// Wine gives the current user this fixed identifier in every prefix.
+constexpr std::string_view kUserRootLine =
+    ";; All keys relative to \\\\User\\\\S-1-5-21-0-0-0-1000";
+
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool IsOctalDigit(char c) {
+  return c >= '0' && c <= '7';
+}
+
+bool OnlyBlanksFrom(std::string_view line, size_t pos) {
+  for (; pos < line.size(); ++pos) {
+    if (!IsBlank(line[pos])) return false;
+  }
+  return true;
+}
+
+void AppendUtf16Le(std::u16string_view text, std::vector<uint8_t>* out) {
+  for (char16_t unit : text) {
+    out->push_back(static_cast<uint8_t>(unit & 0xFF));
+    out->push_back(static_cast<uint8_t>(unit >> 8));
+  }
+}
+
+std::u16string FoldPath(const std::string& utf8) {
+  return FoldName(Utf8ToUtf16(utf8));
+}
+
+}  // namespace
+
+class WineRegParser {
+ public:
+  WineRegParser(std::string_view text, const std::string& file_name)
+      : text_(text), file_name_(file_name) {}
+
+  RegResult Run(WineRegFile* file) {
+    std::string_view line;
+    if (!NextLine(&line) || line != kHeader) {
+      return RegResult(RegCode::kDamaged,
+                       "Die Datei '" + file_name_ + "' ist keine Wine-Registrierungsdatei.");
+    }
+    if (line_end_had_cr_) file->newline_ = "\r\n";
+    while (NextLine(&line)) {
+      size_t pos = 0;
+      while (pos < line.size() && IsBlank(line[pos])) ++pos;
+      if (pos == line.size() || line[pos] == ';') continue;
+      switch (line[pos]) {
+        case '[': {
+          WineRegFile::Section section;
+          size_t after;
+          if (!ParseString(line, pos + 1, ']', &section.folded_path, &after)) {
+            return Damaged("Schlüsselname ohne schließende Klammer");
+          }
+          // The rest is the modification time; Wine keeps its own, so do we.
+          section.folded_path = FoldName(section.folded_path);
+          file->sections_.push_back(std::move(section));
+          break;
+        }
+        case '#':
+          // Options (#time, #class, #link, #arch) do not change what a value holds.
+          break;
+        case '@':
+        case '"': {
+          if (file->sections_.empty()) return Damaged("Wert ohne Schlüssel");
+          WineRegFile::Value value;
+          RegResult parsed = ParseValue(line, pos, &value);
+          if (!parsed.ok()) return parsed;
+          file->sections_.back().values.push_back(std::move(value));
+          break;
+        }
+        default:
+          return Damaged("unverständliche Zeile");
+      }
+    }
+    return RegResult::Ok();
+  }
+
+ private:
+  bool NextLine(std::string_view* line) {
+    if (pos_ >= text_.size()) return false;
+    size_t end = text_.find('\n', pos_);
+    if (end == std::string_view::npos) end = text_.size();
+    *line = text_.substr(pos_, end - pos_);
+    line_end_had_cr_ = !line->empty() && line->back() == '\r';
+    if (line_end_had_cr_) line->remove_suffix(1);
+    pos_ = end + 1;
+    ++line_number_;
+    return true;
+  }
+
+  RegResult Damaged(const std::string& what) const {
+    return RegResult(RegCode::kDamaged, "Die Registrierungsdatei '" + file_name_ +
+                                            "' ist beschädigt (Zeile " +
+                                            std::to_string(line_number_) + ": " + what + ").");
+  }
+
+  // Reads Wine's escaped text from line[pos] up to the unescaped `end_char`;
+  // *after is the position just behind it. False when the line ends first.
+  static bool ParseString(std::string_view line, size_t pos, char end_char, std::u16string* out,
+                          size_t* after) {
+    out->clear();
+    while (pos < line.size() && line[pos] != end_char) {
+      if (line[pos] != '\\') {
+        // Plain bytes are taken in runs so that UTF-8 sequences decode whole.
+        size_t run_end = pos;
+        while (run_end < line.size() && line[run_end] != '\\' && line[run_end] != end_char) {
+          ++run_end;
+        }
+        out->append(Utf8OrLatin1ToUtf16(line.substr(pos, run_end - pos)));
+        pos = run_end;
+        continue;
+      }
+      if (++pos == line.size()) return false;
+      const char c = line[pos];
+      switch (c) {
+        case 'a':
+          out->push_back(u'\a'), ++pos;
+          break;
+        case 'b':
+          out->push_back(u'\b'), ++pos;
+          break;
+        case 'e':
+          out->push_back(u'\x1b'), ++pos;
+          break;
+        case 'f':
+          out->push_back(u'\f'), ++pos;
+          break;
+        case 'n':
+          out->push_back(u'\n'), ++pos;
+          break;
+        case 'r':
+          out->push_back(u'\r'), ++pos;
+          break;
+        case 't':
+          out->push_back(u'\t'), ++pos;
+          break;
+        case 'v':
+          out->push_back(u'\v'), ++pos;
+          break;
+        case 'x': {
+          ++pos;
+          if (pos == line.size() || HexDigit(line[pos]) < 0) {
+            out->push_back(u'x');
+            break;
+          }
+          char16_t unit = 0;
+          for (int digits = 0; digits < 4 && pos < line.size() && HexDigit(line[pos]) >= 0;
+               ++digits) {
+            unit = static_cast<char16_t>(unit * 16 + HexDigit(line[pos++]));
+          }
+          out->push_back(unit);
+          break;
+        }
+        default:
+          if (IsOctalDigit(c)) {
+            char16_t unit = 0;
+            for (int digits = 0; digits < 3 && pos < line.size() && IsOctalDigit(line[pos]);
+                 ++digits) {
+              unit = static_cast<char16_t>(unit * 8 + (line[pos++] - '0'));
+            }
+            out->push_back(unit);
+          } else if (static_cast<unsigned char>(c) < 0x80) {
+            out->push_back(static_cast<char16_t>(c));
+            ++pos;
+          }
+          // An escaped non-ASCII byte is left for the next run to decode whole.
+          break;
+      }
+    }
+    if (pos == line.size()) return false;
+    *after = pos + 1;
+    return true;
+  }
+
+  RegResult ParseValue(std::string_view line, size_t pos, WineRegFile::Value* value) {
+    std::u16string name;
+    if (line[pos] == '@') {
+      ++pos;
+    } else if (!ParseString(line, pos + 1, '"', &name, &pos)) {
+      return Damaged("Wertname ohne schließendes Anführungszeichen");
+    }
+    if (pos >= line.size() || line[pos] != '=') return Damaged("'=' fehlt nach dem Wertnamen");
+    ++pos;
+    value->folded_name = FoldName(name);
+
+    const std::string_view data = line.substr(pos);
+    struct StringForm {
+      std::string_view prefix;
+      uint32_t type;
+    };
+    static constexpr StringForm kStringForms[] = {{"\"", kRegSz},
+                                                  {"str:\"", kRegSz},
+                                                  {"str(2):\"", kRegExpandSz},
+                                                  {"str(7):\"", kRegMultiSz}};
+    for (const StringForm& form : kStringForms) {
+      if (!data.starts_with(form.prefix)) continue;
+      std::u16string text;
+      size_t after;
+      if (!ParseString(line, pos + form.prefix.size(), '"', &text, &after)) {
+        return Damaged("Zeichenkette ohne schließendes Anführungszeichen");
+      }
+      text.push_back(u'\0');
+      value->value.type = form.type;
+      AppendUtf16Le(text, &value->value.data);
+      return RegResult::Ok();
+    }
+    if (data.starts_with("dword:")) {
+      size_t digits_end = pos + 6;
+      uint32_t number = 0;
+      while (digits_end < line.size() && HexDigit(line[digits_end]) >= 0) {
+        number = number * 16 + HexDigit(line[digits_end++]);
+      }
+      const size_t digits = digits_end - (pos + 6);
+      if (digits == 0 || digits > 8 || !OnlyBlanksFrom(line, digits_end)) {
+        return Damaged("ungültiger DWORD-Wert");
+      }
+      value->value.type = kRegDword;
+      for (int shift = 0; shift < 32; shift += 8) {
+        value->value.data.push_back(static_cast<uint8_t>(number >> shift));
+      }
+      return RegResult::Ok();
+    }
+    if (data.starts_with("hex:")) {
+      value->value.type = kRegBinary;
+      return ParseHexBytes(line, pos + 4, &value->value.data);
+    }
+    if (data.starts_with("hex(")) {
+      size_t p = pos + 4;
+      uint32_t type = 0;
+      size_t digits = 0;
+      while (p < line.size() && HexDigit(line[p]) >= 0 && digits < 8) {
+        type = type * 16 + HexDigit(line[p++]);
+        ++digits;
+      }
+      if (digits == 0 || line.substr(p, 2) != "):") return Damaged("ungültiger Werttyp");
+      value->value.type = type;
+      return ParseHexBytes(line, p + 2, &value->value.data);
+    }
+    return Damaged("unbekannte Datenart");
+  }
+
+  // Comma-separated bytes; a trailing backslash continues them on the next line.
+  RegResult ParseHexBytes(std::string_view line, size_t pos, std::vector<uint8_t>* out) {
+    for (;;) {
+      while (pos < line.size() && IsBlank(line[pos])) ++pos;
+      if (pos == line.size()) return RegResult::Ok();
+      if (line[pos] == '\\') {
+        if (!OnlyBlanksFrom(line, pos + 1)) return Damaged("Zeichen nach dem Fortsetzungszeichen");
+        if (!NextLine(&line)) return Damaged("Fortsetzungszeile fehlt");
+        pos = 0;
+        continue;
+      }
+      const int high = HexDigit(line[pos]);
+      if (high < 0) return Damaged("ungültige Hexadezimaldaten");
+      int byte = high;
+      ++pos;
+      if (pos < line.size() && HexDigit(line[pos]) >= 0) byte = byte * 16 + HexDigit(line[pos++]);
+      out->push_back(static_cast<uint8_t>(byte));
+      while (pos < line.size() && IsBlank(line[pos])) ++pos;
+      if (pos < line.size() && line[pos] == ',') {
+        ++pos;
+      } else if (pos < line.size() && line[pos] != '\\') {
+        return Damaged("ungültige Hexadezimaldaten");
+      }
+    }
+  }
+
+  std::string_view text_;
+  const std::string& file_name_;
+  size_t pos_ = 0;
+  int line_number_ = 0;
+  bool line_end_had_cr_ = false;
+};
+
+RegResult WineRegFile::Parse(std::string text, const std::string& file_name, WineRegFile* out) {
+  WineRegFile file;
+  file.text_ = std::move(text);
+  RegResult result = WineRegParser(file.text_, file_name).Run(&file);
+  if (!result.ok()) return result;
+  *out = std::move(file);
+  return RegResult::Ok();
+}
+
+std::string WineRegFile::NewFileText(const std::string& arch_line) {
+  std::string text(kHeader);
+  text += "\n";
+  text += kUserRootLine;
+  text += "\n";
+  if (!arch_line.empty()) text += "\n" + arch_line + "\n";
+  return text;
+}
+
+std::string WineRegFile::EncodeKeyPath(std::u16string_view path) {
+  static constexpr char kEscapes[33] = ".......abtnvfr.............e....";
+  std::string out;
+  char buffer[16];
+  for (size_t i = 0; i < path.size(); ++i) {
+    const char16_t c = path[i];
+    const bool next_exists = i + 1 < path.size();
+    const char16_t next = next_exists ? path[i + 1] : 0;
+    if (c > 127) {
+      // A short escape followed by a hex digit would swallow that digit.
+      const bool pad = next_exists && next < 128 && HexDigit(static_cast<char>(next)) >= 0;
+      std::snprintf(buffer, sizeof buffer, pad ? "\\x%04x" : "\\x%x", static_cast<unsigned>(c));
+      out += buffer;
+    } else if (c < 32) {
+      if (kEscapes[c] != '.') {
+        out += '\\';
+        out += kEscapes[c];
+      } else {
+        const bool pad = next_exists && next < 128 && IsOctalDigit(static_cast<char>(next));
+        std::snprintf(buffer, sizeof buffer, pad ? "\\%03o" : "\\%o", static_cast<unsigned>(c));
+        out += buffer;
+      }
+    } else {
+      if (c == u'\\' || c == u'[' || c == u']') out += '\\';
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+bool WineRegFile::HasKey(const std::string& path) const {
+  const std::u16string folded = FoldPath(path);
+  if (folded.empty()) return true;
+  for (const Section& section : sections_) {
+    const std::u16string& p = section.folded_path;
+    if (p.size() >= folded.size() && p.compare(0, folded.size(), folded) == 0 &&
+        (p.size() == folded.size() || p[folded.size()] == u'\\')) {
+      return true;
+    }
+  }
+  return false;
+}
+
+const WineRegValue* WineRegFile::FindValue(const std::string& path, const std::string& name) const {
+  const std::u16string folded_path = FoldPath(path);
+  const std::u16string folded_name = FoldPath(name);
+  for (auto section = sections_.rbegin(); section != sections_.rend(); ++section) {
+    if (section->folded_path != folded_path) continue;
+    for (auto value = section->values.rbegin(); value != section->values.rend(); ++value) {
+      if (value->folded_name == folded_name) return &value->value;
+    }
+  }
+  return nullptr;
+}
+
+void WineRegFile::AddKey(const std::string& path, std::chrono::system_clock::time_point modified) {
+  using std::chrono::duration_cast;
+  const auto since_1970 = modified.time_since_epoch();
+  const int64_t ticks_1970 = std::max<int64_t>(
+      0,
+      duration_cast<std::chrono::duration<int64_t, std::ratio<1, 10000000>>>(since_1970).count());
+  // Windows counts file times in 100 ns ticks from 1601.
+  const uint64_t file_time = static_cast<uint64_t>(ticks_1970) + 116444736000000000ull;
+  char time_line[40];
+  std::snprintf(time_line, sizeof time_line, "#time=%x%08x", static_cast<unsigned>(file_time >> 32),
+                static_cast<unsigned>(file_time));
+
+  const std::u16string utf16 = Utf8ToUtf16(path);
+  if (!text_.empty() && text_.back() != '\n') text_ += newline_;
+  text_ += newline_ + "[" + EncodeKeyPath(utf16) + "] " + std::to_string(ticks_1970 / 10000000) +
+           newline_ + time_line + newline_;
+  sections_.push_back(Section{FoldName(utf16), {}});
+}
+
+}  // namespace reg

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/registry/RegistryBackend.h"
+
+namespace reg {
+
+// One value as Windows stores it: strings are UTF-16LE with their
+// terminating NUL, a DWORD is four little-endian bytes.
+struct WineRegValue {
+  uint32_t type = kRegNone;
+  std::vector<uint8_t> data;
+};
+
+// A Wine registry file (user.reg) read into memory. It keeps the file's
+// bytes: adding a key appends a section and leaves every byte before it as it
+// was, since Wine, other programs and the user all share this file.
+//
+// Key paths are UTF-8, components separated by '\', relative to the file's
+// root; paths and value names compare without regard to case.
+class WineRegFile {
+ public:
+  // Fails with kDamaged (naming `file_name` and the line) for anything that is
+  // not a version 2 registry file we fully understand: refusing beats
+  // rewriting a file whose meaning we may have got wrong.
+  static RegResult Parse(std::string text, const std::string& file_name, WineRegFile* out);
+
+  // The text of a file that holds no key yet. `arch_line` ("#arch=win64") is
+  // written when not empty.
+  static std::string NewFileText(const std::string& arch_line);
+
+  // A key path as it appears between the brackets of a section line.
+  static std::string EncodeKeyPath(std::u16string_view path);
+
+  // The root always exists; so does every parent of a key in the file.
+  bool HasKey(const std::string& path) const;
+
+  // The value, or null. Where a file names a value twice the last one counts,
+  // as when Wine loads it.
+  const WineRegValue* FindValue(const std::string& path, const std::string& name) const;
+
+  // Appends an empty key. Its missing parents need no section of their own:
+  // a section implies them.
+  void AddKey(const std::string& path, std::chrono::system_clock::time_point modified);
+
+  const std::string& text() const { return text_; }
+
+ private:
+  struct Value {
+    std::u16string folded_name;
+    WineRegValue value;
+  };
+  struct Section {
+    std::u16string folded_path;
+    std::vector<Value> values;
+  };
+  friend class WineRegParser;
+
+  std::string text_;
+  std::string newline_ = "\n";
+  std::vector<Section> sections_;
+};
+
+}  // namespace reg
