@@ -1,0 +1,189 @@
+#include "tests/support/FaultInjectingEnv.h"
+
+#include <algorithm>
+
+namespace testsupport {
+
+using px::OpenMode;
+using px::Status;
+using px::StatusCode;
+using px::StatusOr;
+
+namespace {
+
+std::string DirOf(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
+class FaultInjectingFile : public px::File {
+ public:
+  FaultInjectingFile(FaultInjectingEnv& env, std::string path, std::unique_ptr<px::File> base)
+      : env_(env), path_(std::move(path)), base_(std::move(base)) {}
+
+  Status ReadAt(uint64_t offset, std::span<uint8_t> out, size_t* bytes_read) override {
+    if (env_.crashed_) return Status(StatusCode::kIoError, "abgestürzt");
+    return base_->ReadAt(offset, out, bytes_read);
+  }
+  Status WriteAt(uint64_t offset, std::span<const uint8_t> data) override {
+    PX_RETURN_IF_ERROR(env_.Admit());
+    env_.RecordWrite(path_, offset, data.size());
+    return base_->WriteAt(offset, data);
+  }
+  StatusOr<uint64_t> Size() override {
+    if (env_.crashed_) return Status(StatusCode::kIoError, "abgestürzt");
+    return base_->Size();
+  }
+  Status Truncate(uint64_t size) override {
+    PX_RETURN_IF_ERROR(env_.Admit());
+    auto old_size = base_->Size();
+    if (old_size.ok() && *old_size > size) env_.RecordWrite(path_, size, *old_size - size);
+    else if (old_size.ok()) env_.RecordWrite(path_, *old_size, 0);
+    return base_->Truncate(size);
+  }
+  Status Sync() override {
+    PX_RETURN_IF_ERROR(env_.Admit());
+    PX_RETURN_IF_ERROR(base_->Sync());
+    env_.ForgetWrites(path_);
+    return Status::Ok();
+  }
+  Status Lock(uint64_t offset, uint64_t length, px::LockKind kind) override {
+    return base_->Lock(offset, length, kind);
+  }
+  Status Unlock(uint64_t offset, uint64_t length) override {
+    return base_->Unlock(offset, length);
+  }
+
+ private:
+  FaultInjectingEnv& env_;
+  std::string path_;
+  std::unique_ptr<px::File> base_;
+};
+
+FaultInjectingEnv::FaultInjectingEnv(px::Env& base) : base_(base) {}
+FaultInjectingEnv::~FaultInjectingEnv() = default;
+
+void FaultInjectingEnv::FailAt(int n, StatusCode code) {
+  fail_at_ = operations_ + n;
+  fail_code_ = code;
+}
+
+void FaultInjectingEnv::CrashAt(int n) { crash_at_ = operations_ + n; }
+
+Status FaultInjectingEnv::Admit() {
+  if (crashed_) return Status(StatusCode::kIoError, "abgestürzt");
+  ++operations_;
+  if (operations_ == crash_at_) {
+    crashed_ = true;
+    return Status(StatusCode::kIoError, "abgestürzt");
+  }
+  if (operations_ == fail_at_) {
+    return Status(fail_code_, fail_code_ == StatusCode::kDiskFull ? "Kein Speicherplatz mehr"
+                                                                  : "Ein-/Ausgabefehler");
+  }
+  return Status::Ok();
+}
+
+void FaultInjectingEnv::RecordWrite(const std::string& path, uint64_t offset, uint64_t length) {
+  Undo undo{Undo::kWrite, path, {}, offset, {}, 0};
+  auto file = base_.Open(path, OpenMode::kRead);
+  if (file.ok()) {
+    auto size = (*file)->Size();
+    undo.old_size = size.ok() ? *size : 0;
+    if (offset < undo.old_size) {
+      undo.old_bytes.resize(static_cast<size_t>(std::min(length, undo.old_size - offset)));
+      size_t got = 0;
+      (void)(*file)->ReadAt(offset, undo.old_bytes, &got);
+      undo.old_bytes.resize(got);
+    }
+  }
+  undo_.push_back(std::move(undo));
+}
+
+void FaultInjectingEnv::ForgetWrites(const std::string& path) {
+  std::erase_if(undo_, [&](const Undo& u) { return u.kind == Undo::kWrite && u.path == path; });
+}
+
+Status FaultInjectingEnv::ReadWhole(const std::string& path, std::vector<uint8_t>* out) {
+  auto file = base_.Open(path, OpenMode::kRead);
+  if (!file.ok()) return file.status();
+  auto size = (*file)->Size();
+  if (!size.ok()) return size.status();
+  out->resize(static_cast<size_t>(*size));
+  size_t got = 0;
+  return (*file)->ReadAt(0, *out, &got);
+}
+
+StatusOr<std::unique_ptr<px::File>> FaultInjectingEnv::Open(const std::string& path,
+                                                             OpenMode mode) {
+  if (mode == OpenMode::kCreateExclusive) {
+    PX_RETURN_IF_ERROR(Admit());
+  } else if (crashed_) {
+    return Status(StatusCode::kIoError, "abgestürzt");
+  }
+  auto file = base_.Open(path, mode);
+  if (!file.ok()) return file.status();
+  if (mode == OpenMode::kCreateExclusive) undo_.push_back({Undo::kCreate, path, {}, 0, {}, 0});
+  return std::unique_ptr<px::File>(
+      std::make_unique<FaultInjectingFile>(*this, path, std::move(*file)));
+}
+
+Status FaultInjectingEnv::Remove(const std::string& path) {
+  PX_RETURN_IF_ERROR(Admit());
+  Undo undo{Undo::kRemove, path, {}, 0, {}, 0};
+  PX_RETURN_IF_ERROR(ReadWhole(path, &undo.old_bytes));
+  PX_RETURN_IF_ERROR(base_.Remove(path));
+  // Unsynced writes of a removed file can no longer be undone in place; the
+  // removal's undo restores the content as it was at removal time.
+  ForgetWrites(path);
+  undo_.push_back(std::move(undo));
+  return Status::Ok();
+}
+
+Status FaultInjectingEnv::Rename(const std::string& from, const std::string& to) {
+  PX_RETURN_IF_ERROR(Admit());
+  PX_RETURN_IF_ERROR(base_.Rename(from, to));
+  undo_.push_back({Undo::kRename, to, from, 0, {}, 0});
+  return Status::Ok();
+}
+
+Status FaultInjectingEnv::SyncDir(const std::string& dir) {
+  PX_RETURN_IF_ERROR(Admit());
+  PX_RETURN_IF_ERROR(base_.SyncDir(dir));
+  std::erase_if(undo_, [&](const Undo& u) { return u.kind != Undo::kWrite && DirOf(u.path) == dir; });
+  return Status::Ok();
+}
+
+void FaultInjectingEnv::Restart() {
+  for (auto it = undo_.rbegin(); it != undo_.rend(); ++it) {
+    switch (it->kind) {
+      case Undo::kWrite: {
+        auto file = base_.Open(it->path, OpenMode::kReadWrite);
+        if (!file.ok()) break;
+        if (!it->old_bytes.empty()) (void)(*file)->WriteAt(it->offset, it->old_bytes);
+        (void)(*file)->Truncate(it->old_size);
+        break;
+      }
+      case Undo::kCreate:
+        (void)base_.Remove(it->path);
+        break;
+      case Undo::kRemove: {
+        auto file = base_.Open(it->path, OpenMode::kCreateExclusive);
+        if (file.ok()) (void)(*file)->WriteAt(0, it->old_bytes);
+        break;
+      }
+      case Undo::kRename:
+        (void)base_.Rename(it->path, it->other);
+        break;
+    }
+  }
+  undo_.clear();
+  crashed_ = false;
+  fail_at_ = crash_at_ = 0;
+  operations_ = 0;
+}
+
+}  // namespace testsupport
