@@ -4,6 +4,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "platform/paradox/Status.h"
 
@@ -53,6 +54,13 @@ class Env {
   virtual Status Rename(const std::string& from, const std::string& to) = 0;
   // Makes the directory entries of `dir` durable (creations, renames, removals).
   virtual Status SyncDir(const std::string& dir) = 0;
+  // Names (not paths) of the entries of `dir`. Tables find their companion
+  // files by name without regard to case, as on Windows; an Env that cannot
+  // list answers kUnsupported and the engine then tries the usual spellings.
+  virtual StatusOr<std::vector<std::string>> ListDir(const std::string& dir) {
+    return Status(StatusCode::kUnsupported,
+                  "Das Verzeichnis '" + dir + "' kann nicht gelesen werden.");
+  }
 
   // The operating system's file system.
   static Env* Default();

@@ -1,0 +1,357 @@
+#include "platform/paradox/RecordCodec.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "platform/paradox/ByteCoding.h"
+#include "platform/paradox/CodePage.h"
+
+namespace px {
+namespace {
+
+constexpr int kBcdDigits = 32;
+constexpr int64_t kMillisecondsPerDay = 86'400'000;
+
+std::string_view AsChars(std::span<const uint8_t> bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+// The range of a flipped integer field: the most negative value of the width
+// would encode as all zeros, which means blank.
+bool FitsFlipped(int64_t v, size_t width) {
+  const int64_t max = (int64_t{1} << (8 * width - 1)) - 1;
+  return v >= -max && v <= max;
+}
+
+bool KindFits(FieldType type, FieldValue::Kind kind) {
+  using K = FieldValue::Kind;
+  switch (type) {
+    case FieldType::kAlpha:
+    case FieldType::kMemo:
+    case FieldType::kFormattedMemo:
+      return kind == K::kText;
+    case FieldType::kShort:
+    case FieldType::kLong:
+    case FieldType::kAutoIncrement:
+      return kind == K::kInteger;
+    case FieldType::kCurrency:
+    case FieldType::kNumber:
+      return kind == K::kDouble;
+    case FieldType::kLogical:
+      return kind == K::kLogical;
+    case FieldType::kDate:
+      return kind == K::kDate;
+    case FieldType::kTime:
+      return kind == K::kTime;
+    case FieldType::kTimestamp:
+      return kind == K::kTimestamp;
+    case FieldType::kBcd:
+      return kind == K::kBcd;
+    case FieldType::kBytes:
+    case FieldType::kBlob:
+    case FieldType::kOle:
+    case FieldType::kGraphic:
+      return kind == K::kBytes;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string DecodeBcd(std::span<const uint8_t, 17> bytes, int decimals) {
+  const bool negative = (bytes[0] & 0x80) == 0;
+  int digits[kBcdDigits];
+  for (int i = 0; i < kBcdDigits; ++i) {
+    const uint8_t byte = bytes[1 + i / 2];
+    int nibble = (i % 2 == 0) ? byte >> 4 : byte & 0x0F;
+    if (negative) nibble ^= 0x0F;
+    digits[i] = nibble;
+  }
+  // BDE fills the low digits of some values it converted from doubles with
+  // nibbles above 9. They still denote nibble × 10^position, so carry them
+  // into the higher digits; the top digit absorbs what is left.
+  for (int i = kBcdDigits - 1; i > 0; --i) {
+    digits[i - 1] += digits[i] / 10;
+    digits[i] %= 10;
+  }
+  digits[0] = std::min(digits[0], 9);
+  decimals = std::clamp(decimals, 0, kBcdDigits);
+  const int integer_digits = kBcdDigits - decimals;
+  std::string text;
+  int first = 0;
+  while (first < integer_digits - 1 && digits[first] == 0) ++first;
+  for (int i = first; i < integer_digits; ++i) text.push_back(static_cast<char>('0' + digits[i]));
+  if (text.empty()) text = "0";
+  if (decimals > 0) {
+    text.push_back('.');
+    for (int i = integer_digits; i < kBcdDigits; ++i) {
+      text.push_back(static_cast<char>('0' + digits[i]));
+    }
+  }
+  const bool zero = std::all_of(digits, digits + kBcdDigits, [](int d) { return d == 0; });
+  if (negative && !zero) text.insert(text.begin(), '-');
+  return text;
+}
+
+bool EncodeBcd(const std::string& decimal, int decimals, std::span<uint8_t, 17> out) {
+  if (decimals < 0 || decimals > kBcdDigits) return false;
+  size_t pos = 0;
+  bool negative = false;
+  if (pos < decimal.size() && (decimal[pos] == '-' || decimal[pos] == '+')) {
+    negative = decimal[pos] == '-';
+    ++pos;
+  }
+  std::string integer_part;
+  std::string fraction;
+  bool seen_point = false;
+  bool any_digit = false;
+  for (; pos < decimal.size(); ++pos) {
+    const char c = decimal[pos];
+    if (c == '.' && !seen_point) {
+      seen_point = true;
+    } else if (c >= '0' && c <= '9') {
+      (seen_point ? fraction : integer_part).push_back(c);
+      any_digit = true;
+    } else {
+      return false;
+    }
+  }
+  if (!any_digit) return false;
+  integer_part.erase(0, std::min(integer_part.find_first_not_of('0'), integer_part.size()));
+  while (fraction.size() > static_cast<size_t>(decimals)) {
+    if (fraction.back() != '0') return false;  // would lose precision
+    fraction.pop_back();
+  }
+  if (integer_part.size() > static_cast<size_t>(kBcdDigits - decimals)) return false;
+  int digits[kBcdDigits] = {};
+  const int integer_digits = kBcdDigits - decimals;
+  for (size_t i = 0; i < integer_part.size(); ++i) {
+    digits[integer_digits - integer_part.size() + i] = integer_part[i] - '0';
+  }
+  for (size_t i = 0; i < fraction.size(); ++i) digits[integer_digits + i] = fraction[i] - '0';
+  if (std::all_of(digits, digits + kBcdDigits, [](int d) { return d == 0; })) negative = false;
+  out[0] = static_cast<uint8_t>((negative ? 0x00 : 0x80) | 0x40 | decimals);
+  for (int i = 0; i < kBcdDigits; i += 2) {
+    int high = digits[i];
+    int low = digits[i + 1];
+    if (negative) {
+      high ^= 0x0F;
+      low ^= 0x0F;
+    }
+    out[1 + i / 2] = static_cast<uint8_t>((high << 4) | low);
+  }
+  return true;
+}
+
+RecordCodec::RecordCodec(std::vector<FieldDescriptor> fields, std::vector<std::string> field_names,
+                         const CodePage& code_page, std::string path, BlobSource* blobs)
+    : fields_(std::move(fields)),
+      names_(std::move(field_names)),
+      code_page_(&code_page),
+      path_(std::move(path)),
+      blobs_(blobs) {
+  names_.resize(fields_.size());
+}
+
+Status RecordCodec::Invalid(size_t i, const std::string& why) const {
+  return Status(StatusCode::kInvalidValue, "Ungültiger Wert für Feld '" + names_[i] +
+                                               "' der Tabelle '" + path_ + "': " + why + ".");
+}
+
+Status RecordCodec::Corrupt(size_t i, const std::string& why) const {
+  return Status(StatusCode::kCorrupt, "Feld '" + names_[i] + "' der Tabelle '" + path_ +
+                                          "' ist beschädigt: " + why + ".");
+}
+
+BlobReference RecordCodec::ReadBlobReference(const FieldDescriptor& field,
+                                             std::span<const uint8_t> bytes) {
+  const uint8_t* tail = bytes.data() + (field.length - BlobReference::kSize);
+  BlobReference ref;
+  ref.offset_and_index = LoadLe32(tail);
+  ref.length = LoadLe32(tail + 4);
+  ref.modification = LoadLe16(tail + 8);
+  return ref;
+}
+
+StatusOr<FieldValue> RecordCodec::Decode(size_t i, std::span<const uint8_t> record) const {
+  const FieldDescriptor& f = fields_[i];
+  if (record.size() < f.offset + f.length) return Corrupt(i, "der Datensatz ist zu kurz");
+  return DecodeFieldBytes(i, record.subspan(f.offset, f.length));
+}
+
+StatusOr<FieldValue> RecordCodec::DecodeFieldBytes(size_t i, std::span<const uint8_t> bytes) const {
+  const FieldDescriptor& f = fields_[i];
+  if (bytes.size() != f.length) return Corrupt(i, "falsche Feldlänge");
+  switch (f.type) {
+    case FieldType::kAlpha: {
+      const auto* nul = static_cast<const uint8_t*>(std::memchr(bytes.data(), 0, bytes.size()));
+      const size_t length = nul ? static_cast<size_t>(nul - bytes.data()) : bytes.size();
+      if (length == 0) return FieldValue::Null();
+      return FieldValue::Text(code_page_->ToUtf8(AsChars(bytes.first(length))));
+    }
+    case FieldType::kShort:
+    case FieldType::kLong:
+    case FieldType::kAutoIncrement:
+      if (AllZero(bytes)) return FieldValue::Null();
+      return FieldValue::Integer(DecodeFlippedInt(bytes));
+    case FieldType::kDate:
+      if (AllZero(bytes)) return FieldValue::Null();
+      return FieldValue::Date(static_cast<int32_t>(DecodeFlippedInt(bytes)));
+    case FieldType::kTime:
+      if (AllZero(bytes)) return FieldValue::Null();
+      return FieldValue::Time(static_cast<int32_t>(DecodeFlippedInt(bytes)));
+    case FieldType::kCurrency:
+    case FieldType::kNumber:
+    case FieldType::kTimestamp: {
+      if (AllZero(bytes)) return FieldValue::Null();
+      const double v = DecodeFlippedDouble(bytes.first<8>());
+      if (!std::isfinite(v)) return Corrupt(i, "keine endliche Zahl");
+      return f.type == FieldType::kTimestamp ? FieldValue::Timestamp(v) : FieldValue::Double(v);
+    }
+    case FieldType::kLogical:
+      if (bytes[0] == 0) return FieldValue::Null();
+      if (bytes[0] == 0x80) return FieldValue::Logical(false);
+      if (bytes[0] == 0x81) return FieldValue::Logical(true);
+      return Corrupt(i, "logischer Wert " + std::to_string(bytes[0]));
+    case FieldType::kBcd:
+      if (bytes[0] == 0) return FieldValue::Null();
+      return FieldValue::Bcd(DecodeBcd(bytes.first<17>(), f.size_byte));
+    case FieldType::kBytes:
+      if (AllZero(bytes)) return FieldValue::Null();
+      return FieldValue::Bytes(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    case FieldType::kMemo:
+    case FieldType::kBlob:
+    case FieldType::kFormattedMemo:
+    case FieldType::kOle:
+    case FieldType::kGraphic: {
+      const BlobReference ref = ReadBlobReference(f, bytes);
+      if (ref.length == 0) return FieldValue::Null();
+      const size_t leader = f.length - BlobReference::kSize;
+      std::vector<uint8_t> data;
+      if (ref.length <= leader) {
+        data.assign(bytes.begin(), bytes.begin() + ref.length);
+      } else {
+        if (blobs_ == nullptr) {
+          return Status(StatusCode::kFileNotFound, "Die BLOB-Datei (.MB) der Tabelle '" + path_ +
+                                                       "' fehlt; Feld '" + names_[i] +
+                                                       "' kann nicht gelesen werden.");
+        }
+        auto read = blobs_->ReadBlob(ref, f.type);
+        if (!read.ok()) return read.status();
+        data = std::move(read.value());
+      }
+      if (IsTextBlobType(f.type)) {
+        return FieldValue::Text(code_page_->ToUtf8(AsChars(data)));
+      }
+      return FieldValue::Bytes(std::move(data));
+    }
+  }
+  return Corrupt(i, "unbekannter Feldtyp");
+}
+
+Status RecordCodec::Encode(size_t i, const FieldValue& value, std::span<uint8_t> record) const {
+  const FieldDescriptor& f = fields_[i];
+  if (record.size() < f.offset + f.length) return Invalid(i, "der Datensatz ist zu kurz");
+  return EncodeFieldBytes(i, value, record.subspan(f.offset, f.length));
+}
+
+Status RecordCodec::EncodeFieldBytes(size_t i, const FieldValue& value,
+                                     std::span<uint8_t> bytes) const {
+  const FieldDescriptor& f = fields_[i];
+  if (bytes.size() != f.length) return Invalid(i, "falsche Feldlänge");
+  if (value.is_null()) {
+    std::fill(bytes.begin(), bytes.end(), 0);
+    return Status::Ok();
+  }
+  if (!KindFits(f.type, value.kind())) return Invalid(i, "der Wert passt nicht zum Feldtyp");
+
+  // Everything is checked into a scratch copy first so that a refused value
+  // leaves the record as it was.
+  std::vector<uint8_t> out(f.length, 0);
+  switch (f.type) {
+    case FieldType::kAlpha: {
+      if (value.text().empty()) break;  // Paradox cannot tell "" from blank
+      auto encoded = code_page_->FromUtf8(value.text());
+      if (!encoded) return Invalid(i, "ein Zeichen fehlt im Zeichensatz der Tabelle");
+      if (encoded->find('\0') != std::string::npos) return Invalid(i, "Nullzeichen im Text");
+      if (encoded->size() > f.length) {
+        return Invalid(i, std::to_string(encoded->size()) + " Zeichen, erlaubt sind " +
+                              std::to_string(f.length));
+      }
+      std::memcpy(out.data(), encoded->data(), encoded->size());
+      break;
+    }
+    case FieldType::kShort:
+    case FieldType::kLong:
+    case FieldType::kAutoIncrement:
+    case FieldType::kDate:
+    case FieldType::kTime: {
+      const int64_t v = value.integer();
+      if (!FitsFlipped(v, f.length)) return Invalid(i, "die Zahl liegt außerhalb des Bereichs");
+      if (f.type == FieldType::kTime && (v < 0 || v >= kMillisecondsPerDay)) {
+        return Invalid(i, "keine Uhrzeit zwischen 00:00 und 24:00");
+      }
+      EncodeFlippedInt(v, out);
+      break;
+    }
+    case FieldType::kCurrency:
+    case FieldType::kNumber:
+    case FieldType::kTimestamp: {
+      const double v = value.number();
+      if (!std::isfinite(v)) return Invalid(i, "keine endliche Zahl");
+      EncodeFlippedDouble(v, std::span<uint8_t, 8>(out.data(), 8));
+      break;
+    }
+    case FieldType::kLogical:
+      out[0] = value.logical() ? 0x81 : 0x80;
+      break;
+    case FieldType::kBcd:
+      if (!EncodeBcd(value.bcd(), f.size_byte, std::span<uint8_t, 17>(out.data(), 17))) {
+        return Invalid(i, "keine Dezimalzahl mit höchstens " + std::to_string(f.size_byte) +
+                              " Nachkommastellen");
+      }
+      break;
+    case FieldType::kBytes: {
+      const auto& data = value.bytes();
+      if (data.size() > f.length) {
+        return Invalid(
+            i, std::to_string(data.size()) + " Bytes, erlaubt sind " + std::to_string(f.length));
+      }
+      std::copy(data.begin(), data.end(), out.begin());
+      break;
+    }
+    case FieldType::kMemo:
+    case FieldType::kBlob:
+    case FieldType::kFormattedMemo:
+    case FieldType::kOle:
+    case FieldType::kGraphic: {
+      std::string text_bytes;
+      std::span<const uint8_t> data;
+      if (IsTextBlobType(f.type)) {
+        auto encoded = code_page_->FromUtf8(value.text());
+        if (!encoded) return Invalid(i, "ein Zeichen fehlt im Zeichensatz der Tabelle");
+        text_bytes = std::move(*encoded);
+        data = {reinterpret_cast<const uint8_t*>(text_bytes.data()), text_bytes.size()};
+      } else {
+        data = value.bytes();
+      }
+      if (data.empty()) break;
+      const size_t leader = f.length - BlobReference::kSize;
+      if (data.size() > leader) {
+        return Status(StatusCode::kUnsupported,
+                      "Der Wert für Feld '" + names_[i] + "' der Tabelle '" + path_ +
+                          "' ist länger als der Feldvorspann; BLOB-Daten in der .MB-Datei "
+                          "werden noch nicht geschrieben.");
+      }
+      std::copy(data.begin(), data.end(), out.begin());
+      StoreLe32(out.data() + leader + 4, static_cast<uint32_t>(data.size()));
+      break;
+    }
+  }
+  std::copy(out.begin(), out.end(), bytes.begin());
+  return Status::Ok();
+}
+
+}  // namespace px

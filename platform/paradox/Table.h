@@ -1,0 +1,122 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/paradox/BlobFile.h"
+#include "platform/paradox/CompanionFiles.h"
+#include "platform/paradox/Env.h"
+#include "platform/paradox/FieldValue.h"
+#include "platform/paradox/PrimaryIndex.h"
+#include "platform/paradox/RecordCodec.h"
+#include "platform/paradox/Status.h"
+#include "platform/paradox/TableHeader.h"
+#include "platform/paradox/ValidityChecks.h"
+
+namespace px {
+
+class CodePage;
+
+struct OpenOptions {
+  bool read_only = true;
+  std::string password;  // UTF-8; needed only for encrypted tables
+};
+
+// A field of the table as the program sees it.
+struct FieldInfo {
+  std::string name;  // UTF-8
+  FieldType type = FieldType::kAlpha;
+  uint8_t size_byte = 0;     // length, or the decimals of a BCD field
+  uint16_t length = 0;       // bytes in a record
+  bool required = false;     // from the .VAL
+  FieldValue default_value;  // from the .VAL; null: none
+};
+
+// The stored bytes of one record and where they were found.
+struct Record {
+  std::vector<uint8_t> bytes;
+  uint64_t ordinal = 0;  // position in key (chain) order, from 0
+  uint16_t block = 0;    // data block holding it
+  uint32_t slot = 0;     // position inside that block, from 0
+};
+
+// An open Paradox table (.DB with its .PX, .VAL and .MB).
+//
+// Opening reads the header, walks the block chain (block numbers and counts,
+// never the records), the free list and the primary index, and checks that
+// they agree; a damaged file gives a kCorrupt status naming it. Records are
+// read on demand in key order, which is the order of the chain. One data
+// block is cached, so reading records in order reads every block once, with
+// one read call.
+class Table {
+ public:
+  static StatusOr<std::unique_ptr<Table>> Open(Env& env, const std::string& db_path,
+                                               const OpenOptions& options);
+  ~Table();
+  Table(const Table&) = delete;
+  Table& operator=(const Table&) = delete;
+
+  // Schema.
+  const std::string& path() const { return path_; }
+  const std::vector<FieldInfo>& fields() const { return fields_; }
+  size_t key_field_count() const { return header_.key_field_count; }
+  TableLevel level() const { return header_.level; }
+  uint32_t block_size() const { return header_.block_size; }
+  const CodePage& code_page() const { return *code_page_; }
+  const std::string& sort_order_name() const { return header_.sort_order_name; }
+  bool encrypted() const { return header_.encrypted(); }
+  bool read_only() const { return read_only_; }
+  const CompanionFiles& companions() const { return companions_; }
+
+  // Structure, for checks and for the writer.
+  const TableHeader& header() const { return header_; }
+  const std::vector<ChainBlock>& chain() const { return chain_; }
+  const std::vector<uint16_t>& free_blocks() const { return free_blocks_; }
+  const PrimaryIndex* primary_index() const { return primary_index_.get(); }
+  const ValidityChecks* validity_checks() const { return validity_checks_.get(); }
+  const RecordCodec& codec() const { return *codec_; }
+
+  // Records.
+  uint64_t RecordCount() const { return header_.num_records; }
+  // The record at `ordinal` (0-based, key order); kRecordNotFound past the end.
+  Status ReadRecord(uint64_t ordinal, Record* record);
+  StatusOr<FieldValue> Value(const Record& record, size_t field) const;
+  // Reads and decodes every field of the record at `ordinal`.
+  Status ReadValues(uint64_t ordinal, std::vector<FieldValue>* values);
+
+ private:
+  Table() = default;
+
+  Status ReadHeader();
+  Status CheckPassword(const std::string& password);
+  Status WalkChain();
+  Status WalkFreeList();
+  Status OpenCompanions(Env& env, OpenMode mode);
+  // Reads `length` bytes at the start of data block `number`, decrypted.
+  Status ReadBlockBytes(uint16_t number, size_t length, std::vector<uint8_t>* out, size_t* present);
+  Status LoadBlock(size_t chain_index);
+
+  std::string path_;
+  std::unique_ptr<File> file_;
+  uint64_t file_size_ = 0;
+  bool read_only_ = true;
+  TableHeader header_;
+  const CodePage* code_page_ = nullptr;
+  std::vector<FieldInfo> fields_;
+  CompanionFiles companions_;
+  std::vector<ChainBlock> chain_;
+  std::vector<uint64_t> records_before_;  // prefix sums over chain_
+  std::vector<uint16_t> free_blocks_;
+  std::unique_ptr<PrimaryIndex> primary_index_;
+  std::unique_ptr<ValidityChecks> validity_checks_;
+  std::unique_ptr<BlobFile> blobs_;
+  std::unique_ptr<RecordCodec> codec_;
+
+  size_t cached_chain_index_ = SIZE_MAX;
+  std::vector<uint8_t> cached_block_;
+};
+
+}  // namespace px
