@@ -1,0 +1,101 @@
+#include "platform/paradox/CaseFold.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/paradox/CodePage.h"
+
+namespace px {
+namespace {
+
+TEST(CaseFoldTest, FoldsLettersOfEveryScriptWeStore) {
+  struct Case {
+    std::string in;
+    std::string folded;
+  };
+  const Case cases[] = {
+      {"ABC xyz 123", "abc xyz 123"},
+      {"ÄÖÜ äöü", "äöü äöü"},
+      {"Straße", "straße"},  // simple folding: ß stays one letter
+      {"ẞ", "ß"},
+      {"ŁÓDŹ ŚWIĘTOKRZYSKIE", "łódź świętokrzyskie"},
+      {"ŘEŠENÍ Ů", "řešení ů"},
+      {"ЖЁЛТЫЙ ЩИТ", "жёлтый щит"},
+      {"ΣΟΦΊΑ ς", "σοφία σ"},  // final sigma folds to σ
+      {"µ ſ", "μ s"},          // micro sign and long s fold to their letters
+      {"Ÿ ǅ", "ÿ ǆ"},
+      {"İ", "İ"},  // no simple folding exists
+      {"", ""},
+      {"\xFF"
+       "A\xC3",
+       "\xFF"
+       "a\xC3"},  // bytes that are not UTF-8 pass through
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FoldCase(c.in), c.folded) << c.in;
+    EXPECT_EQ(FoldCase(c.folded), c.folded) << "folding twice changes " << c.folded;
+  }
+}
+
+TEST(CaseFoldTest, EqualsIgnoreCase) {
+  struct Case {
+    std::string a;
+    std::string b;
+    bool equal;
+  };
+  const Case cases[] = {
+      {"ABC", "abc", true},
+      {"ABCD", "ABC", false},
+      {"ABC", "ABCD", false},
+      {"Äpfel", "äPFEL", true},
+      {"Apfel", "Äpfel", false},
+      {"Łódź", "ŁÓDŹ", true},
+      {"Москва", "МОСКВА", true},
+      {"straße", "STRASSE", false},
+      {"", "", true},
+      {"", "a", false},
+      {"a\xFF", "A\xFF", true},
+      {"\xE4", "ä", false},  // an invalid byte never matches the character of its value
+      {"\xC3", "\xC3\x84", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(EqualsIgnoreCase(c.a, c.b), c.equal) << c.a << " / " << c.b;
+    EXPECT_EQ(EqualsIgnoreCase(c.b, c.a), c.equal) << c.b << " / " << c.a;
+  }
+}
+
+// The code pages lay out their capitals and small letters in parallel rows;
+// every capital must fold to the small letter of its row.
+TEST(CaseFoldTest, CapitalsOfCodePagesFoldToTheirSmallLetters) {
+  struct Rows {
+    int code_page;
+    int first;
+    int last;
+    int offset;
+    std::vector<int> not_letters;
+  };
+  const Rows rows[] = {
+      {1252, 0xC0, 0xDE, 0x20, {0xD7}}, {1250, 0xC0, 0xDE, 0x20, {0xD7}},
+      {1250, 0x8A, 0x8F, 0x10, {0x8B}}, {1251, 0xC0, 0xDF, 0x20, {}},
+      {866, 0x80, 0x8F, 0x20, {}},      {866, 0x90, 0x9F, 0x50, {}},
+  };
+  for (const Rows& r : rows) {
+    const CodePage& page = *CodePage::ForNumber(r.code_page);
+    for (int b = r.first; b <= r.last; ++b) {
+      if (std::find(r.not_letters.begin(), r.not_letters.end(), b) != r.not_letters.end()) {
+        continue;
+      }
+      const std::string upper = page.ToUtf8(std::string(1, static_cast<char>(b)));
+      const std::string lower = page.ToUtf8(std::string(1, static_cast<char>(b + r.offset)));
+      EXPECT_NE(upper, lower);
+      EXPECT_EQ(FoldCase(upper), lower) << r.code_page << " byte " << b;
+      EXPECT_TRUE(EqualsIgnoreCase(upper, lower)) << r.code_page << " byte " << b;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace px
