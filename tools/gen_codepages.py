@@ -219,8 +219,23 @@ def build_orders():
             if len(elems) == 1:
                 elems.append((0, 0, 0))
             entries.append(elems)
+        check_unambiguous(name, cp, entries)
         tables.append((name, cp, entries))
     return tables
+
+
+def check_unambiguous(name, cp, entries):
+    """Different values must differ in their elements, so that the final byte
+    comparison only guards the total order and never decides it."""
+    singles = {}
+    for byte, elems in enumerate(entries[1:], 1):
+        key = tuple(e for e in elems if e[0])
+        if key in singles:
+            sys.exit('%s/%d: bytes 0x%02X and 0x%02X weigh the same' % (name, cp, singles[key], byte))
+        singles[key] = byte
+    for byte, elems in enumerate(entries):
+        if elems[1][0] and any((e,) in singles for e in elems):
+            sys.exit('%s/%d: an element of byte 0x%02X is also a whole character' % (name, cp, byte))
 
 
 def emit_orders(out):
