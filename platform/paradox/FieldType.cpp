@@ -105,8 +105,8 @@ bool FieldSizeValid(FieldType type, uint8_t size_byte) {
     case FieldType::kLogical:
       return size_byte == 1;
     case FieldType::kMemo:
-    case FieldType::kFormattedMemo:
       return size_byte >= 11;  // a memo keeps at least one byte in the record
+    case FieldType::kFormattedMemo:
     case FieldType::kBlob:
     case FieldType::kOle:
     case FieldType::kGraphic:

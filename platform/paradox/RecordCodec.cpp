@@ -216,7 +216,8 @@ StatusOr<FieldValue> RecordCodec::DecodeFieldBytes(size_t i, std::span<const uin
       if (bytes[0] == 0x81) return FieldValue::Logical(true);
       return Corrupt(i, "logischer Wert " + std::to_string(bytes[0]));
     case FieldType::kBcd:
-      if (bytes[0] == 0) return FieldValue::Null();
+      // Blank BCD fields keep their decimals in byte 0 but lack bit 6.
+      if ((bytes[0] & 0x40) == 0) return FieldValue::Null();
       return FieldValue::Bcd(DecodeBcd(bytes.first<17>(), f.size_byte));
     case FieldType::kBytes:
       if (AllZero(bytes)) return FieldValue::Null();
