@@ -21,6 +21,11 @@ struct ReadCase {
   const char* error;
 };
 
+// Failure messages name the case instead of dumping its bytes.
+void PrintTo(const ReadCase& c, std::ostream* os) {
+  *os << c.label;
+}
+
 class ReadStringTest : public testing::TestWithParam<ReadCase> {};
 
 TEST_P(ReadStringTest, FollowsTheTwoQueriesOfWindows) {

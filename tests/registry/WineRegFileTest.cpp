@@ -122,6 +122,11 @@ struct DamagedCase {
   int line;  // 0: the file is not a registry file at all
 };
 
+// Failure messages name the case instead of dumping its bytes.
+void PrintTo(const DamagedCase& c, std::ostream* os) {
+  *os << c.label;
+}
+
 class DamagedFileTest : public testing::TestWithParam<DamagedCase> {};
 
 TEST_P(DamagedFileTest, IsRefusedNamingFileAndLine) {
