@@ -1,0 +1,28 @@
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace pxtool {
+
+// Exit codes of every subcommand.
+constexpr int kExitOk = 0;
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+// A subcommand: `pxtool NAME ARGS...`. A new one is a new file with its Run
+// function plus one line in Commands.cpp.
+struct Command {
+  const char* name;
+  const char* usage;    // arguments, for the help text
+  const char* summary;  // one line, German
+  int (*run)(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+};
+
+const std::vector<Command>& Commands();
+
+int RunInfo(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int RunDump(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace pxtool

@@ -1,0 +1,59 @@
+#include <string>
+
+#include "platform/paradox/Table.h"
+#include "tools/pxtool/Command.h"
+#include "tools/pxtool/TableArguments.h"
+#include "tools/pxtool/ValueText.h"
+
+namespace pxtool {
+
+int RunDump(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  TableArguments arguments;
+  if (!arguments.Parse(args, {"csv", "json"}, "dump", err)) return kExitUsage;
+  px::OpenOptions options;
+  options.password = arguments.password;
+  auto opened = px::Table::Open(*px::Env::Default(), arguments.table, options);
+  if (!opened.ok()) {
+    err << "pxtool: " << opened.status().message() << "\n";
+    return kExitFailure;
+  }
+  px::Table& table = *opened.value();
+  const auto& fields = table.fields();
+  const bool csv = arguments.format == "csv";
+
+  if (csv) {
+    for (size_t i = 0; i < fields.size(); ++i) {
+      out << (i ? "," : "") << CsvField(fields[i].name);
+    }
+    out << "\r\n";
+  } else {
+    out << "[";
+  }
+  std::vector<px::FieldValue> values;
+  // Records in chain order: sequential reads touch every block once.
+  for (uint64_t r = 0; r < table.RecordCount(); ++r) {
+    px::Status status = table.ReadValues(r, &values);
+    if (!status.ok()) {
+      if (!csv) out << "\n]\n";
+      out.flush();
+      err << "pxtool: " << status.message() << "\n";
+      return kExitFailure;
+    }
+    if (csv) {
+      for (size_t i = 0; i < values.size(); ++i) {
+        out << (i ? "," : "") << CsvField(PlainText(values[i]));
+      }
+      out << "\r\n";
+    } else {
+      out << (r ? ",\n" : "\n") << "{";
+      for (size_t i = 0; i < values.size(); ++i) {
+        out << (i ? "," : "") << JsonString(fields[i].name) << ":" << JsonLiteral(values[i]);
+      }
+      out << "}";
+    }
+  }
+  if (!csv) out << (table.RecordCount() ? "\n]\n" : "]\n");
+  return kExitOk;
+}
+
+}  // namespace pxtool

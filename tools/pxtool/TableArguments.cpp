@@ -1,0 +1,47 @@
+#include "tools/pxtool/TableArguments.h"
+
+#include <algorithm>
+
+namespace pxtool {
+
+bool TableArguments::Parse(const std::vector<std::string>& args,
+                           const std::vector<std::string>& formats, const char* command,
+                           std::ostream& err) {
+  auto fail = [&](const std::string& why) {
+    err << "pxtool " << command << ": " << why << " (siehe pxtool --help)\n";
+    return false;
+  };
+  if (!formats.empty()) format = formats.front();
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    std::string value;
+    std::string option;
+    if (arg == "--password" || arg == "--format") {
+      if (i + 1 >= args.size()) return fail("bei " + arg + " fehlt der Wert");
+      option = arg;
+      value = args[++i];
+    } else if (arg.rfind("--password=", 0) == 0 || arg.rfind("--format=", 0) == 0) {
+      option = arg.substr(0, arg.find('='));
+      value = arg.substr(arg.find('=') + 1);
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      return fail("unbekannte Option " + arg);
+    } else {
+      if (!table.empty()) return fail("nur eine Tabelle ist erlaubt");
+      table = arg;
+      continue;
+    }
+    if (option == "--password") {
+      password = value;
+    } else if (formats.empty()) {
+      return fail("--format gibt es hier nicht");
+    } else if (std::find(formats.begin(), formats.end(), value) == formats.end()) {
+      return fail("unbekanntes Format '" + value + "'");
+    } else {
+      format = value;
+    }
+  }
+  if (table.empty()) return fail("die Tabelle fehlt");
+  return true;
+}
+
+}  // namespace pxtool
