@@ -37,6 +37,9 @@ class FaultInjectingEnv : public px::Env {
   px::Status Remove(const std::string& path) override;
   px::Status Rename(const std::string& from, const std::string& to) override;
   px::Status SyncDir(const std::string& dir) override;
+  px::StatusOr<std::vector<std::string>> ListDir(const std::string& dir) override {
+    return base_.ListDir(dir);
+  }
 
  private:
   friend class FaultInjectingFile;
