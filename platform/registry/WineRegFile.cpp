@@ -133,60 +133,35 @@ class WineRegParser {
       }
       if (++pos == line.size()) return false;
       const char c = line[pos];
-      switch (c) {
-        case 'a':
-          out->push_back(u'\a'), ++pos;
-          break;
-        case 'b':
-          out->push_back(u'\b'), ++pos;
-          break;
-        case 'e':
-          out->push_back(u'\x1b'), ++pos;
-          break;
-        case 'f':
-          out->push_back(u'\f'), ++pos;
-          break;
-        case 'n':
-          out->push_back(u'\n'), ++pos;
-          break;
-        case 'r':
-          out->push_back(u'\r'), ++pos;
-          break;
-        case 't':
-          out->push_back(u'\t'), ++pos;
-          break;
-        case 'v':
-          out->push_back(u'\v'), ++pos;
-          break;
-        case 'x': {
-          ++pos;
-          if (pos == line.size() || HexDigit(line[pos]) < 0) {
-            out->push_back(u'x');
-            break;
-          }
-          char16_t unit = 0;
-          for (int digits = 0; digits < 4 && pos < line.size() && HexDigit(line[pos]) >= 0;
-               ++digits) {
-            unit = static_cast<char16_t>(unit * 16 + HexDigit(line[pos++]));
-          }
-          out->push_back(unit);
-          break;
+      static constexpr std::string_view kLetters = "abefnrtv";
+      static constexpr char16_t kControls[] = {u'\a', u'\b', u'\x1b', u'\f',
+                                               u'\n', u'\r', u'\t',   u'\v'};
+      if (const size_t letter = kLetters.find(c); letter != std::string_view::npos) {
+        out->push_back(kControls[letter]);
+        ++pos;
+      } else if (c == 'x') {
+        ++pos;
+        if (pos == line.size() || HexDigit(line[pos]) < 0) {
+          out->push_back(u'x');
+          continue;
         }
-        default:
-          if (IsOctalDigit(c)) {
-            char16_t unit = 0;
-            for (int digits = 0; digits < 3 && pos < line.size() && IsOctalDigit(line[pos]);
-                 ++digits) {
-              unit = static_cast<char16_t>(unit * 8 + (line[pos++] - '0'));
-            }
-            out->push_back(unit);
-          } else if (static_cast<unsigned char>(c) < 0x80) {
-            out->push_back(static_cast<char16_t>(c));
-            ++pos;
-          }
-          // An escaped non-ASCII byte is left for the next run to decode whole.
-          break;
+        char16_t unit = 0;
+        for (int digits = 0; digits < 4 && pos < line.size() && HexDigit(line[pos]) >= 0;
+             ++digits) {
+          unit = static_cast<char16_t>(unit * 16 + HexDigit(line[pos++]));
+        }
+        out->push_back(unit);
+      } else if (IsOctalDigit(c)) {
+        char16_t unit = 0;
+        for (int digits = 0; digits < 3 && pos < line.size() && IsOctalDigit(line[pos]); ++digits) {
+          unit = static_cast<char16_t>(unit * 8 + (line[pos++] - '0'));
+        }
+        out->push_back(unit);
+      } else if (static_cast<unsigned char>(c) < 0x80) {
+        out->push_back(static_cast<char16_t>(c));
+        ++pos;
       }
+      // An escaped non-ASCII byte is left for the next run to decode whole.
     }
     if (pos == line.size()) return false;
     *after = pos + 1;
