@@ -87,6 +87,31 @@ class Table {
   // Reads and decodes every field of the record at `ordinal`.
   Status ReadValues(uint64_t ordinal, std::vector<FieldValue>* values);
 
+  // Write side. Each change is one atomic post under the table's write lock
+  // (rollback journal, see docs/commit-protocol.md); the table must have been
+  // opened with read_only = false. A record is named by its stored bytes: by
+  // its key in a keyed table, by its bytes at `ordinal` in an unkeyed one.
+  //
+  // A blank record with the .VAL default values filled in.
+  std::vector<uint8_t> BlankRecord() const;
+  // Adds a record (keyed: at its key's place; a key another record holds is
+  // kKeyViolation) and returns its ordinal afterwards.
+  StatusOr<uint64_t> Insert(std::span<const uint8_t> record);
+  // Replaces `old_record` by `new_record` (a changed key moves it) and
+  // returns the new ordinal; releases this handle's record lock.
+  StatusOr<uint64_t> Update(uint64_t ordinal, std::span<const uint8_t> old_record,
+                            std::span<const uint8_t> new_record);
+  // Removes the record; kRecordNotFound when it is gone already.
+  Status Delete(uint64_t ordinal, std::span<const uint8_t> record);
+  // Locks the record for writing until UnlockRecord, Update or closing, and
+  // gives its current bytes (another program may have changed it); kLocked
+  // when another handle holds it.
+  Status LockRecord(uint64_t ordinal, std::span<const uint8_t> record, Record* fresh);
+  void UnlockRecord();
+  // Re-reads the header and the block chain when another program changed the
+  // table since this handle last looked.
+  Status Refresh();
+
  private:
   Table() = default;
 
