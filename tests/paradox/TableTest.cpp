@@ -228,8 +228,9 @@ TEST(TableTest, BlobValuesComeFromTheBlobFile) {
     uint32_t crc;
   };
   const Case cases[] = {
-      {kDriver + "db/HERCULES.DB", 0, 1, 62, 0x53841093},       // slot 0 of a shared block
-      {kDriver + "db/HERCULES.DB", 1, 1, 106, 0x67faf370},      // slot 63
+      {kDriver + "db/HERCULES.DB", 0, 1, 62, 0x53841093},       // fits the leader: no .MB
+      {kDriver + "db/HERCULES.DB", 1, 1, 106, 0x67faf370},      // slot 63 of a shared block
+      {kDriver + "db/HERCULES.DB", 3, 1, 347, 0x8d3ef71e},      // slot 62
       {kDriver + "fields/graphic.db", 1, 1, 9618, 0xf3cf9411},  // block of its own
       {"Rparadox/inst/extdata/TypSammlung.DB", 2, 9, 40, 0x7165a91a},
   };
