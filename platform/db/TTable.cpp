@@ -119,6 +119,8 @@ std::vector<TDataSet::FieldSpec> TTable::InternalOpen() {
   }
   if (!opened.ok()) ThrowEngineError(opened.status());
   table_ = std::move(*opened);
+  FieldDefs.clear();
+  IndexDefs.clear();
 
   std::vector<FieldSpec> specs;
   for (const px::FieldInfo& f : table_->fields()) {

@@ -15,6 +15,22 @@ class Status;
 
 enum TTableType { ttDefault, ttParadox };
 
+// A stored field or index definition. The table takes its real structure from
+// its files when it opens and discards these; they only document what the
+// program expects.
+struct TFieldDef {
+  std::string Name;
+  TFieldType DataType;
+  int Size;
+  bool Required;
+};
+enum TIndexOption { ixPrimary = 1, ixUnique = 2 };
+struct TIndexDef {
+  std::string Name;
+  std::string Fields;
+  unsigned Options;
+};
+
 // Asks the user for a table's password; false when the dialog is cancelled.
 using TPasswordPrompt = std::function<bool(const std::string& table_name, std::string* password)>;
 
@@ -34,6 +50,8 @@ class TTable : public TDataSet {
   TTableType TableType = ttDefault;
   bool ReadOnly = false;
   bool Exclusive = false;
+  std::vector<TFieldDef> FieldDefs;
+  std::vector<TIndexDef> IndexDefs;
 
   bool CanModify() const override;
 

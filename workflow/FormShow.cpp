@@ -1,0 +1,51 @@
+#include "labeltables/LabelTables.h"
+#include "platform/vcl/MessageBoxService.h"
+#include "workflow/Handlers.h"
+#include "workflow/ProfileDir.h"
+#include "workflow/WorkflowTexts.h"
+
+std::string JoinProfilePath(const std::string& directory, const std::string& table_name) {
+  // A directory without its trailing separator would run into the table's
+  // name and miss a table that is there.
+#ifdef _WIN32
+  const bool has_separator =
+      !directory.empty() && (directory.back() == '\\' || directory.back() == '/');
+  const char separator = '\\';
+#else
+  const bool has_separator = !directory.empty() && directory.back() == '/';
+  const char separator = '/';
+#endif
+  return has_separator ? directory + table_name : directory + separator + table_name;
+}
+
+void FormShow(FormComponents& form) {
+  // Two levels, each catching everything: which failure it was does not
+  // matter to the user, only at which stage the road ended.
+  try {
+    form.Table1.Open();
+    try {
+      switch (CheckProfileDir()) {
+        case psNotConfigured:
+          form.MessageBox(texts::kNotConfigured, texts::kProblemCaption,
+                          MB_OK | MB_ICONWARNING);
+          break;
+        case psRegistryError:
+          form.MessageBox(texts::kRegistryError, texts::kErrorCaption, MB_OK | MB_ICONERROR);
+          break;
+        case psValid: {
+          form.Table2.SetTableName(JoinProfilePath(ProfileDir, form.Table2.TableName()));
+          form.SetLabelUDB2NameCaption(form.Table2.TableName());
+          form.SetLabelUDB2NameHint(form.Table2.TableName());
+          form.Table2.Open();
+          form.SetBitBtn1Enabled(true);
+          break;
+        }
+      }
+    } catch (...) {
+      form.MessageBox(texts::kTargetMissing, texts::kTargetMissingCaption, MB_OK | MB_ICONERROR);
+    }
+  } catch (...) {
+    form.MessageBox(texts::kPurpose, texts::kPurposeCaption, MB_OK | MB_ICONINFORMATION);
+    form.MessageBox(texts::kNoSource, texts::kNoSourceCaption, MB_OK | MB_ICONERROR);
+  }
+}
