@@ -1,0 +1,122 @@
+// The POSIX Env and the in-memory Env of the tests must behave alike, locks
+// included: the engine is tested on one and runs on the other.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/paradox/Env.h"
+#include "tests/support/MemoryEnv.h"
+#include "tests/support/TestPaths.h"
+
+namespace px {
+namespace {
+
+class EnvTest : public ::testing::TestWithParam<bool> {
+ protected:
+  bool posix() const { return GetParam(); }
+  Env& env() { return posix() ? *Env::Default() : memory_; }
+  std::string Path(const std::string& name) {
+    return posix() ? (dir_ / name).string() : "mem/" + name;
+  }
+  std::string Dir() { return posix() ? dir_.path().string() : "mem"; }
+  void MakeReadOnly(const std::string& path) {
+    if (posix()) {
+      ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    } else {
+      memory_.SetWritable(path, false);
+    }
+  }
+  std::unique_ptr<File> OpenOrDie(const std::string& path, OpenMode mode) {
+    auto file = env().Open(path, mode);
+    EXPECT_TRUE(file.ok()) << file.status().message();
+    return file.ok() ? std::move(file.value()) : nullptr;
+  }
+
+  testsupport::TempDir dir_;
+  testsupport::MemoryEnv memory_;
+};
+
+std::vector<uint8_t> Bytes(std::initializer_list<uint8_t> b) {
+  return b;
+}
+
+TEST_P(EnvTest, FilesAreCreatedReadWrittenRenamedAndRemoved) {
+  const std::string path = Path("a.db");
+  auto missing = env().Open(path, OpenMode::kRead);
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.status().code(), StatusCode::kFileNotFound);
+  EXPECT_NE(missing.status().message().find(path), std::string::npos);
+
+  auto file = OpenOrDie(path, OpenMode::kCreateExclusive);
+  ASSERT_TRUE(file);
+  EXPECT_FALSE(env().Open(path, OpenMode::kCreateExclusive).ok());
+  ASSERT_TRUE(file->WriteAt(4, Bytes({7, 8})).ok());
+  ASSERT_TRUE(file->WriteAt(0, Bytes({1})).ok());
+  ASSERT_TRUE(file->Sync().ok());
+  EXPECT_EQ(file->Size().value(), 6u);
+
+  std::vector<uint8_t> out(10, 0xEE);
+  size_t got = 0;
+  ASSERT_TRUE(file->ReadAt(0, out, &got).ok());
+  EXPECT_EQ(got, 6u);  // short only at the end of the file
+  EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + 6), Bytes({1, 0, 0, 0, 7, 8}));
+  ASSERT_TRUE(file->ReadAt(100, out, &got).ok());
+  EXPECT_EQ(got, 0u);
+  ASSERT_TRUE(file->Truncate(2).ok());
+  EXPECT_EQ(file->Size().value(), 2u);
+  file.reset();
+
+  EXPECT_TRUE(env().Exists(path));
+  EXPECT_TRUE(env().IsWritable(path));
+  ASSERT_TRUE(env().Rename(path, Path("b.DB")).ok());
+  EXPECT_FALSE(env().Exists(path));
+  auto names = env().ListDir(Dir());
+  ASSERT_TRUE(names.ok());
+  EXPECT_EQ(names.value(), std::vector<std::string>{"b.DB"});
+  ASSERT_TRUE(env().SyncDir(Dir()).ok());
+  ASSERT_TRUE(env().Remove(Path("b.DB")).ok());
+  EXPECT_FALSE(env().Exists(Path("b.DB")));
+  EXPECT_EQ(env().Remove(Path("b.DB")).code(), StatusCode::kFileNotFound);
+}
+
+TEST_P(EnvTest, LocksBelongToOneHandleAndNeverWait) {
+  const std::string path = Path("t.db");
+  OpenOrDie(path, OpenMode::kCreateExclusive);
+  auto one = OpenOrDie(path, OpenMode::kReadWrite);
+  auto two = OpenOrDie(path, OpenMode::kReadWrite);
+  ASSERT_TRUE(one && two);
+
+  ASSERT_TRUE(one->Lock(0, 10, LockKind::kExclusive).ok());
+  EXPECT_EQ(two->Lock(5, 1, LockKind::kShared).code(), StatusCode::kLocked);
+  EXPECT_TRUE(two->Lock(10, 10, LockKind::kExclusive).ok());  // adjacent, not overlapping
+  EXPECT_TRUE(one->Lock(0, 10, LockKind::kShared).ok());      // a handle converts its own lock
+  EXPECT_TRUE(two->Lock(5, 1, LockKind::kShared).ok());
+  EXPECT_EQ(two->Lock(0, 1, LockKind::kExclusive).code(), StatusCode::kLocked);
+  ASSERT_TRUE(one->Unlock(0, 10).ok());
+  EXPECT_TRUE(two->Lock(0, 1, LockKind::kExclusive).ok());
+
+  ASSERT_TRUE(one->Lock(100, 1, LockKind::kExclusive).ok());
+  EXPECT_EQ(two->Lock(100, 1, LockKind::kShared).code(), StatusCode::kLocked);
+  one.reset();  // closing drops the handle's locks, as a dying program's
+  EXPECT_TRUE(two->Lock(100, 1, LockKind::kExclusive).ok());
+}
+
+TEST_P(EnvTest, AFileWithoutWritePermissionIsNotWritable) {
+  const std::string path = Path("r.db");
+  OpenOrDie(path, OpenMode::kCreateExclusive);
+  MakeReadOnly(path);
+  EXPECT_FALSE(env().IsWritable(path));  // also for root, whom chmod does not stop
+  EXPECT_TRUE(env().Open(path, OpenMode::kRead).ok());
+  EXPECT_FALSE(env().IsWritable(Path("missing.db")));
+}
+
+INSTANTIATE_TEST_SUITE_P(PosixAndMemory, EnvTest, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Posix" : "Memory"; });
+
+}  // namespace
+}  // namespace px
