@@ -8,6 +8,8 @@ const std::vector<Command>& Commands() {
        "zeigt Kopf, Felder, Prüfungen und Begleitdateien einer Tabelle", RunInfo},
       {"dump", "[--format csv|json] TABELLE [--password KENNWORT]",
        "gibt alle Datensätze in Schlüsselfolge als CSV oder JSON aus", RunDump},
+      {"check", "TABELLE [--password KENNWORT]",
+       "prüft Kopf, Blockkette, Schlüsselfolge, .PX und .VAL einer Tabelle", RunCheck},
   };
   return commands;
 }

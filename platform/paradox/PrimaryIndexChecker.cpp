@@ -1,0 +1,259 @@
+#include "platform/paradox/PrimaryIndexChecker.h"
+
+#include <algorithm>
+
+#include "platform/paradox/ByteCoding.h"
+#include "platform/paradox/Cipher.h"
+#include "platform/paradox/DataBlock.h"
+#include "platform/paradox/FileReading.h"
+
+namespace px {
+namespace {
+
+constexpr size_t kFixedHeader = 0x58;
+constexpr uint8_t kPrimaryIndexType = 1;
+constexpr size_t kEntryTail = 6;  // child block, records below, 0: three flipped shorts
+// Two levels index 43 000 records; a deeper tree than this is damage, and the
+// bound keeps the recursion shallow whatever the header claims.
+constexpr uint8_t kMaxLevels = 16;
+
+std::string N(uint64_t n) {
+  return std::to_string(n);
+}
+
+}  // namespace
+
+void PrimaryIndexChecker::Header(const std::string& why) {
+  findings_.Add(FindingKind::kIndexHeader, path_,
+                "Der Kopf des Primärindex '" + path_ + "' passt nicht: " + why + ".");
+}
+
+void PrimaryIndexChecker::Tree(const std::string& why) {
+  findings_.Add(FindingKind::kIndexTree, path_,
+                "Der Primärindex '" + path_ + "' ist beschädigt: " + why + ".");
+}
+
+void PrimaryIndexChecker::Leaves(const std::string& why) {
+  findings_.Add(FindingKind::kIndexLeaves, path_,
+                "Der Primärindex '" + path_ + "' passt nicht zur Tabelle: " + why + ".");
+}
+
+Status PrimaryIndexChecker::Check(Env& env, const std::string& path) {
+  path_ = path;
+  auto opened = env.Open(path, OpenMode::kRead);
+  if (!opened.ok()) return opened.status();
+  file_ = std::move(opened.value());
+  auto size = file_->Size();
+  if (!size.ok()) return size.status();
+  file_size_ = size.value();
+
+  std::vector<uint8_t> fixed(kFixedHeader);
+  size_t present = 0;
+  PX_RETURN_IF_ERROR(ReadPadded(*file_, 0, fixed, &present));
+  if (present < kFixedHeader) {
+    Header("die Datei ist kürzer als ein Indexkopf");
+    return Status::Ok();
+  }
+  bool usable = false;
+  PX_RETURN_IF_ERROR(CheckHeader(fixed, file_size_, &usable));
+  if (!usable) return Status::Ok();
+
+  const uint16_t root = LoadLe16(fixed.data() + 0x1E);
+  const uint8_t levels = fixed[0x20];
+  const uint32_t declared_entries = LoadLe32(fixed.data() + 0x06);
+  if (levels == 0) {
+    // An empty table's index has no tree at all.
+    if (records_ && *records_ > 0) {
+      Tree("er hat keine Ebenen, die Tabelle aber " + N(*records_) + " Datensätze");
+    }
+    if (declared_entries != 0) {
+      Header("der Kopf nennt " + N(declared_entries) + " Einträge, aber keine Ebene");
+    }
+    return Status::Ok();
+  }
+  if (levels > kMaxLevels) {
+    Tree("der Kopf nennt unplausible " + N(levels) + " Ebenen");
+    return Status::Ok();
+  }
+  visited_.assign(size_t{file_blocks_} + 1, false);
+  BlockResult root_result;
+  PX_RETURN_IF_ERROR(Walk(root, levels, &root_result));
+  if (!root_result.ok) return Status::Ok();
+  if (entries_ != declared_entries) {
+    Header("der Kopf nennt " + N(declared_entries) + " Einträge, der Baum hat " + N(entries_));
+  }
+  if (records_ && root_result.records != *records_) {
+    Tree("er zählt " + N(root_result.records) + " Datensätze, die Tabelle hat " + N(*records_));
+  }
+  FinishLeaves();
+  return Status::Ok();
+}
+
+Status PrimaryIndexChecker::CheckHeader(const std::vector<uint8_t>& fixed, uint64_t file_size,
+                                        bool* usable) {
+  *usable = false;
+  if (fixed[0x04] != kPrimaryIndexType) {
+    Header("die Datei ist kein Primärindex (Dateityp " + N(fixed[0x04]) + ")");
+    return Status::Ok();
+  }
+  sync_counter_ = fixed[0x2C];
+  const uint8_t block_kib = fixed[0x05];
+  if (block_kib < 1 || block_kib > 32) {
+    Header("die Blockgröße " + N(block_kib) + " KiB ist ungültig");
+    return Status::Ok();
+  }
+  block_size_ = block_kib * 1024u;
+  const uint16_t key_fields = LoadLe16(fixed.data() + 0x21);
+  if (key_fields != db_.key_field_count) {
+    Header("er hat " + N(key_fields) + " Schlüsselfelder, die Tabelle " + N(db_.key_field_count));
+    return Status::Ok();
+  }
+  header_size_ = LoadLe16(fixed.data() + 0x02);
+  if (header_size_ < kFixedHeader + 2 * size_t{key_fields} || header_size_ > file_size) {
+    Header("die Kopfgröße " + N(header_size_) + " ist ungültig");
+    return Status::Ok();
+  }
+  std::vector<uint8_t> field_array(2 * size_t{key_fields});
+  size_t present = 0;
+  PX_RETURN_IF_ERROR(ReadPadded(*file_, kFixedHeader, field_array, &present));
+  for (size_t i = 0; i < key_fields; ++i) {
+    const FieldDescriptor& f = db_.fields[i];
+    if (field_array[2 * i] != static_cast<uint8_t>(f.type) ||
+        field_array[2 * i + 1] != f.size_byte) {
+      Header("Schlüsselfeld " + N(i + 1) +
+             " hat einen anderen Typ oder eine andere Größe als "
+             "in der Tabelle");
+      return Status::Ok();
+    }
+    key_length_ += f.length;
+  }
+  record_size_ = LoadLe16(fixed.data());
+  if (record_size_ != key_length_ + kEntryTail) {
+    Header("die Eintragslänge " + N(record_size_) + " ist nicht Schlüssellänge + 6 (" +
+           N(key_length_ + kEntryTail) + ")");
+    return Status::Ok();
+  }
+  if (record_size_ > block_size_ - DataBlock::kHeaderSize) {
+    Header("ein Eintrag ist größer als ein Block");
+    return Status::Ok();
+  }
+  file_blocks_ = LoadLe16(fixed.data() + 0x0C);
+  const uint64_t present_blocks = (file_size - header_size_ + block_size_ - 1) / block_size_;
+  if (file_blocks_ != present_blocks) {
+    Header("der Kopf nennt " + N(file_blocks_) + " Blöcke, die Datei enthält " + N(present_blocks));
+  }
+  const uint16_t max_blocks = LoadLe16(fixed.data() + 0x3A);
+  if (max_blocks != file_blocks_) {
+    Header("die Blockzahl bei 0x3A (" + N(max_blocks) + ") weicht von der bei 0x0C (" +
+           N(file_blocks_) + ") ab");
+  }
+  encryption_key_ = LoadLe32(fixed.data() + 0x25);
+  *usable = true;
+  return Status::Ok();
+}
+
+Status PrimaryIndexChecker::Walk(uint16_t block, uint8_t level, BlockResult* result) {
+  result->ok = false;
+  if (block < 1 || block > file_blocks_) {
+    Tree("Verweis auf Block " + N(block) + " außerhalb der Datei");
+    return Status::Ok();
+  }
+  if (visited_[block]) {
+    Tree("Block " + N(block) + " kommt im Baum mehrfach vor");
+    return Status::Ok();
+  }
+  visited_[block] = true;
+
+  const uint64_t offset = header_size_ + uint64_t{block - 1u} * block_size_;
+  const uint64_t present =
+      offset < file_size_ ? std::min<uint64_t>(block_size_, file_size_ - offset) : 0;
+  std::vector<uint8_t> bytes(block_size_);
+  size_t got = 0;
+  PX_RETURN_IF_ERROR(ReadPadded(*file_, offset, bytes, &got));
+  if (encryption_key_ != 0) cipher::DecryptBlock(bytes, encryption_key_, block);
+  auto parsed = DataBlock::Parse(bytes, record_size_, block_size_, present, block, path_);
+  if (!parsed.ok()) {
+    findings_.Add(FindingKind::kIndexTree, path_, parsed.status().message());
+    return Status::Ok();
+  }
+
+  result->ok = true;
+  for (uint32_t i = 0; i < parsed->record_count; ++i) {
+    const uint8_t* entry = bytes.data() + DataBlock::kHeaderSize + size_t{i} * record_size_;
+    const uint8_t* tail = entry + key_length_;
+    const std::string which = "Eintrag " + N(i + 1) + " in Block " + N(block);
+    ++entries_;
+    if (i == 0) result->first_key.assign(entry, tail);
+    const int64_t child = DecodeFlippedInt({tail, 2});
+    const int64_t count = DecodeFlippedInt({tail + 2, 2});
+    if (DecodeFlippedInt({tail + 4, 2}) != 0) Tree(which + " hat im dritten Feld nicht 0");
+    if (child < 1 || count < 0) {
+      Tree(which + " ist ungültig (Block " + std::to_string(child) + ", Anzahl " +
+           std::to_string(count) + ")");
+      result->ok = false;
+      continue;
+    }
+    result->records += static_cast<uint64_t>(count);
+    if (level == 1) {
+      VisitLeaf({entry, tail}, static_cast<uint16_t>(child), static_cast<uint32_t>(count));
+      continue;
+    }
+    BlockResult below;
+    PX_RETURN_IF_ERROR(Walk(static_cast<uint16_t>(child), static_cast<uint8_t>(level - 1), &below));
+    if (!below.ok) {
+      result->ok = false;
+      continue;
+    }
+    if (below.records != static_cast<uint64_t>(count)) {
+      Tree(which + " zählt " + N(static_cast<uint64_t>(count)) + " Datensätze, unter Block " +
+           N(static_cast<uint64_t>(child)) + " liegen " + N(below.records));
+    }
+    if (below.first_key != std::vector<uint8_t>(entry, tail)) {
+      Tree("der Schlüssel von " + which + " ist nicht der erste Schlüssel von Block " +
+           N(static_cast<uint64_t>(child)));
+    }
+  }
+  return Status::Ok();
+}
+
+void PrimaryIndexChecker::VisitLeaf(const std::vector<uint8_t>& key, uint16_t data_block,
+                                    uint32_t count) {
+  // Empty data blocks may or may not keep an entry; every other block must
+  // appear once, in chain order, with its count and first key.
+  if (chain_ == nullptr || !leaves_aligned_ || count == 0) return;
+  const std::vector<ChainBlock>& chain = *chain_;
+  while (next_chain_ < chain.size() && chain[next_chain_].record_count == 0) ++next_chain_;
+  if (next_chain_ == chain.size()) {
+    Leaves("die unterste Ebene nennt Block " + N(data_block) +
+           " nach dem letzten belegten Block der Blockkette");
+    leaves_aligned_ = false;
+    return;
+  }
+  const ChainBlock& expected = chain[next_chain_];
+  if (expected.number != data_block) {
+    Leaves("die unterste Ebene nennt Block " + N(data_block) + ", wo die Blockkette Block " +
+           N(expected.number) + " hat");
+    leaves_aligned_ = false;
+    return;
+  }
+  if (expected.record_count != count) {
+    Leaves("Block " + N(data_block) + " hat " + N(expected.record_count) +
+           " Datensätze, der Index nennt " + N(count));
+  }
+  if (!expected.first_key.empty() && expected.first_key != key) {
+    Leaves("der Schlüssel zu Block " + N(data_block) + " ist nicht der seines ersten Datensatzes");
+  }
+  ++next_chain_;
+}
+
+void PrimaryIndexChecker::FinishLeaves() {
+  if (chain_ == nullptr || !leaves_aligned_) return;
+  const std::vector<ChainBlock>& chain = *chain_;
+  while (next_chain_ < chain.size() && chain[next_chain_].record_count == 0) ++next_chain_;
+  if (next_chain_ < chain.size()) {
+    Leaves("Block " + N(chain[next_chain_].number) +
+           " der Blockkette fehlt in der untersten Ebene");
+  }
+}
+
+}  // namespace px

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/paradox/CheckFindings.h"
+#include "platform/paradox/Env.h"
+#include "platform/paradox/PrimaryIndex.h"
+#include "platform/paradox/TableHeader.h"
+
+namespace px {
+
+// The .PX part of CheckTable: the index header against the table, the tree
+// from its root, and the lowest level against the table's chain. Findings go
+// to `findings`; a Status comes back only when a read fails.
+class PrimaryIndexChecker {
+ public:
+  // `chain` is the table's whole chain with first keys, and `records` the
+  // records in it; null when the chain could not be walked to its end, and
+  // then the lowest level is not compared with it.
+  PrimaryIndexChecker(const TableHeader& db, const std::vector<ChainBlock>* chain,
+                      std::optional<uint64_t> records, CheckFindings& findings)
+      : db_(db), chain_(chain), records_(records), findings_(findings) {}
+
+  Status Check(Env& env, const std::string& path);
+
+  // The .PX header byte 0x2C, once Check has read a primary index header.
+  std::optional<uint8_t> sync_counter() const { return sync_counter_; }
+
+ private:
+  struct BlockResult {
+    bool ok = false;  // the subtree could be walked
+    uint64_t records = 0;
+    std::vector<uint8_t> first_key;
+  };
+
+  Status CheckHeader(const std::vector<uint8_t>& fixed, uint64_t file_size, bool* usable);
+  Status Walk(uint16_t block, uint8_t level, BlockResult* result);
+  void VisitLeaf(const std::vector<uint8_t>& key, uint16_t data_block, uint32_t count);
+  void FinishLeaves();
+  void Header(const std::string& why);
+  void Tree(const std::string& why);
+  void Leaves(const std::string& why);
+
+  const TableHeader& db_;
+  const std::vector<ChainBlock>* chain_;
+  std::optional<uint64_t> records_;
+  CheckFindings& findings_;
+
+  std::string path_;
+  std::unique_ptr<File> file_;
+  std::optional<uint8_t> sync_counter_;
+  uint16_t record_size_ = 0;
+  uint16_t header_size_ = 0;
+  uint32_t block_size_ = 0;
+  uint16_t file_blocks_ = 0;
+  uint64_t file_size_ = 0;
+  uint32_t key_length_ = 0;
+  uint32_t encryption_key_ = 0;
+  std::vector<bool> visited_;
+  uint64_t entries_ = 0;  // entries met on every level
+
+  // Leaf entries are compared with the chain as the walk meets them, so the
+  // check needs no copy of the lowest level.
+  size_t next_chain_ = 0;
+  bool leaves_aligned_ = true;
+  uint64_t leaf_records_ = 0;
+};
+
+}  // namespace px

@@ -1,0 +1,521 @@
+#include "platform/paradox/TableChecker.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string_view>
+
+#include "platform/paradox/ByteCoding.h"
+#include "platform/paradox/CheckFindings.h"
+#include "platform/paradox/Cipher.h"
+#include "platform/paradox/CodePage.h"
+#include "platform/paradox/CompanionFiles.h"
+#include "platform/paradox/DataBlock.h"
+#include "platform/paradox/FileReading.h"
+#include "platform/paradox/PrimaryIndex.h"
+#include "platform/paradox/PrimaryIndexChecker.h"
+#include "platform/paradox/RecordCodec.h"
+#include "platform/paradox/SortOrder.h"
+#include "platform/paradox/TableHeader.h"
+#include "platform/paradox/ValidityChecks.h"
+
+namespace px {
+namespace {
+
+constexpr size_t kValidityHeader = 0x35;
+constexpr size_t kLostBlocksListed = 10;
+
+std::string N(uint64_t n) {
+  return std::to_string(n);
+}
+
+std::string Hex(unsigned v) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string out = "0x";
+  out += kDigits[(v >> 4) & 0xF];
+  out += kDigits[v & 0xF];
+  return out;
+}
+
+// The order of the key bytes of two records: Alpha fields under the table's
+// sort order, every other type by its flipped encoding, which sorts as
+// unsigned bytes.
+class KeyOrder {
+ public:
+  explicit KeyOrder(const TableHeader& h) : order_(SortOrder::ForName(h.sort_order_name)) {
+    fields_.assign(h.fields.begin(), h.fields.begin() + h.key_field_count);
+    for (const FieldDescriptor& f : fields_) length_ += f.length;
+  }
+
+  size_t length() const { return length_; }
+
+  int Compare(const uint8_t* a, const uint8_t* b) const {
+    for (const FieldDescriptor& f : fields_) {
+      int c;
+      if (f.type == FieldType::kAlpha) {
+        c = order_.Compare({reinterpret_cast<const char*>(a + f.offset), f.length},
+                           {reinterpret_cast<const char*>(b + f.offset), f.length});
+      } else {
+        c = std::memcmp(a + f.offset, b + f.offset, f.length);
+      }
+      if (c != 0) return c;
+    }
+    return 0;
+  }
+
+ private:
+  const SortOrder& order_;
+  std::vector<FieldDescriptor> fields_;
+  size_t length_ = 0;
+};
+
+class TableChecker {
+ public:
+  TableChecker(Env& env, const std::string& path, const CheckOptions& options)
+      : env_(env), path_(path), options_(options), findings_(options.max_findings) {}
+
+  StatusOr<std::vector<Finding>> Run();
+
+ private:
+  enum BlockState : uint8_t { kUnseen, kInChain, kFree };
+
+  Status ReadHeader(bool* usable);
+  Status CheckPassword();
+  void CheckHeaderCounts();
+  Status ReadBlock(uint16_t number, std::vector<uint8_t>* bytes, uint64_t* present);
+  Status WalkChain();
+  void CheckKeys(uint16_t number, const std::vector<uint8_t>& bytes, uint32_t count);
+  Status WalkFreeList();
+  void CheckLostBlocks();
+  Status CheckIndex();
+  Status CheckValidity();
+
+  // A finding about the .DB, in the engine's words for a damaged table.
+  void Damaged(FindingKind kind, const std::string& why) {
+    findings_.Add(kind, path_, "Die Tabelle '" + path_ + "' ist beschädigt: " + why + ".");
+  }
+
+  Env& env_;
+  const std::string path_;
+  const CheckOptions& options_;
+  CheckFindings findings_;
+
+  std::unique_ptr<File> file_;
+  uint64_t file_size_ = 0;
+  TableHeader header_;
+  uint64_t present_blocks_ = 0;
+  std::vector<uint8_t> state_;  // BlockState per block number
+
+  std::vector<ChainBlock> chain_;
+  uint64_t records_ = 0;
+  bool chain_complete_ = false;  // walked from the first block to a block without successor
+  bool counts_known_ = true;     // every block of the chain told its record count
+  bool free_complete_ = false;
+
+  std::unique_ptr<KeyOrder> key_order_;
+  std::vector<uint8_t> previous_key_;
+  uint16_t previous_key_block_ = 0;
+  uint32_t previous_key_slot_ = 0;
+};
+
+StatusOr<std::vector<Finding>> TableChecker::Run() {
+  auto opened = env_.Open(path_, OpenMode::kRead);
+  if (!opened.ok()) return opened.status();
+  file_ = std::move(opened.value());
+  auto size = file_->Size();
+  if (!size.ok()) return size.status();
+  file_size_ = size.value();
+
+  bool usable = false;
+  PX_RETURN_IF_ERROR(ReadHeader(&usable));
+  if (!usable) return findings_.Finish();
+  PX_RETURN_IF_ERROR(CheckPassword());
+  CheckHeaderCounts();
+  state_.assign(size_t{header_.file_blocks} + 1, kUnseen);
+  if (header_.keyed()) key_order_ = std::make_unique<KeyOrder>(header_);
+  PX_RETURN_IF_ERROR(WalkChain());
+  PX_RETURN_IF_ERROR(WalkFreeList());
+  CheckLostBlocks();
+  PX_RETURN_IF_ERROR(CheckIndex());
+  PX_RETURN_IF_ERROR(CheckValidity());
+  return findings_.Finish();
+}
+
+Status TableChecker::ReadHeader(bool* usable) {
+  *usable = false;
+  std::vector<uint8_t> bytes(TableHeader::kMinimumBytes);
+  size_t present = 0;
+  PX_RETURN_IF_ERROR(ReadPadded(*file_, 0, bytes, &present));
+  bytes.resize(present);
+  const size_t declared = TableHeader::DeclaredSize(bytes);
+  if (present == TableHeader::kMinimumBytes && declared > present) {
+    bytes.resize(std::min<uint64_t>(declared, file_size_));
+    PX_RETURN_IF_ERROR(ReadPadded(*file_, 0, bytes, &present));
+    bytes.resize(present);
+  }
+
+  // The decoder refuses block counts that do not fit the file; the checker
+  // wants the field layout all the same and compares the counts itself, so
+  // it hands the decoder a copy without them.
+  std::vector<uint8_t> layout = bytes;
+  if (layout.size() >= TableHeader::kMinimumBytes) {
+    std::fill(layout.begin() + 0x06, layout.begin() + 0x12, 0);
+    std::fill(layout.begin() + 0x4D, layout.begin() + 0x4F, 0);
+  }
+  auto parsed = TableHeader::Parse(layout, file_size_, path_);
+  if (!parsed.ok()) {
+    if (parsed.status().code() != StatusCode::kCorrupt) return parsed.status();
+    findings_.Add(FindingKind::kHeaderDamaged, path_, parsed.status().message());
+    return Status::Ok();
+  }
+  header_ = std::move(parsed.value());
+  const uint8_t* b = bytes.data();
+  header_.num_records = LoadLe32(b + 0x06);
+  header_.used_blocks = LoadLe16(b + 0x0A);
+  header_.file_blocks = LoadLe16(b + 0x0C);
+  header_.first_block = LoadLe16(b + 0x0E);
+  header_.last_block = LoadLe16(b + 0x10);
+  header_.first_free_block = LoadLe16(b + 0x4D);
+  bytes.resize(header_.header_size);
+  header_.raw = std::move(bytes);
+  *usable = true;
+  return Status::Ok();
+}
+
+Status TableChecker::CheckPassword() {
+  if (!header_.encrypted()) return Status::Ok();
+  if (options_.password.empty()) {
+    return Status(StatusCode::kPasswordRequired,
+                  "Für die Tabelle '" + path_ + "' ist ein Kennwort erforderlich.");
+  }
+  auto stored = CodePage::ForNumberOrFallback(header_.code_page).FromUtf8(options_.password);
+  if (!stored || cipher::PasswordKey(*stored) != header_.encryption_key) {
+    return Status(StatusCode::kPasswordRequired,
+                  "Das Kennwort für die Tabelle '" + path_ + "' ist falsch.");
+  }
+  return Status::Ok();
+}
+
+void TableChecker::CheckHeaderCounts() {
+  const TableHeader& h = header_;
+  const uint64_t data_bytes = file_size_ - h.header_size;
+  // BDE may end a file inside its last block, so a partial block counts.
+  present_blocks_ = (data_bytes + h.block_size - 1) / h.block_size;
+  if (h.file_blocks > present_blocks_) {
+    Damaged(FindingKind::kHeaderCounts, "der Kopf nennt " + N(h.file_blocks) +
+                                            " Blöcke, die Datei enthält nur " + N(present_blocks_));
+  } else if (h.file_blocks < present_blocks_) {
+    Damaged(FindingKind::kHeaderCounts, "die Datei enthält " + N(present_blocks_) +
+                                            " Blöcke, der Kopf nennt nur " + N(h.file_blocks));
+  }
+  if (h.used_blocks > h.file_blocks) {
+    Damaged(FindingKind::kHeaderCounts,
+            "der Kopf nennt " + N(h.used_blocks) + " belegte Blöcke von nur " + N(h.file_blocks));
+  }
+  for (auto [value, what] :
+       {std::pair{h.first_block, "ersten Block"}, std::pair{h.last_block, "letzten Block"},
+        std::pair{h.first_free_block, "ersten freien Block"}}) {
+    if (value > h.file_blocks) {
+      Damaged(FindingKind::kHeaderCounts, "der Kopf nennt Block " + N(value) + " als " + what +
+                                              ", die Tabelle hat nur " + N(h.file_blocks) +
+                                              " Blöcke");
+    }
+  }
+  if ((h.first_block == 0) != (h.used_blocks == 0) || (h.last_block == 0) != (h.used_blocks == 0)) {
+    Damaged(FindingKind::kHeaderCounts, "erster Block (" + N(h.first_block) + "), letzter Block (" +
+                                            N(h.last_block) + ") und Zahl belegter Blöcke (" +
+                                            N(h.used_blocks) + ") im Kopf widersprechen sich");
+  }
+  const uint16_t max_blocks = LoadLe16(h.raw.data() + 0x3A);
+  if (max_blocks != h.file_blocks) {
+    Damaged(FindingKind::kMaxBlocks, "die Blockzahl bei 0x3A (" + N(max_blocks) +
+                                         ") weicht von der bei 0x0C (" + N(h.file_blocks) + ") ab");
+  }
+  for (auto [flag, offset] :
+       {std::pair{h.modified_flags1, "0x14"}, std::pair{h.modified_flags2, "0x2A"}}) {
+    if (flag != 0) {
+      findings_.Add(FindingKind::kRebuildRequired, path_,
+                    "Die Tabelle '" + path_ + "' muss neu aufgebaut werden: das Kennzeichen bei " +
+                        offset + " ist " + Hex(flag) + ".");
+    }
+  }
+}
+
+Status TableChecker::ReadBlock(uint16_t number, std::vector<uint8_t>* bytes, uint64_t* present) {
+  const uint64_t offset = header_.BlockOffset(number);
+  *present = offset < file_size_ ? std::min<uint64_t>(header_.block_size, file_size_ - offset) : 0;
+  bytes->resize(header_.block_size);
+  size_t got = 0;
+  PX_RETURN_IF_ERROR(ReadPadded(*file_, offset, *bytes, &got));
+  if (header_.encrypted()) cipher::DecryptBlock(*bytes, header_.encryption_key, number);
+  return Status::Ok();
+}
+
+Status TableChecker::WalkChain() {
+  const TableHeader& h = header_;
+  std::vector<uint8_t> bytes;
+  uint16_t previous = 0;
+  uint16_t number = h.first_block;
+  // Every pass marks a new block, so the walk ends after file_blocks passes.
+  while (number != 0) {
+    if (number > h.file_blocks) {
+      // A first block outside the file is a header count, reported there.
+      if (previous != 0) {
+        Damaged(FindingKind::kChainPointer, "Block " + N(previous) + " verweist auf Block " +
+                                                N(number) + " außerhalb der Datei (" +
+                                                N(h.file_blocks) + " Blöcke)");
+      }
+      return Status::Ok();
+    }
+    if (state_[number] == kInChain) {
+      Damaged(FindingKind::kChainLoop, "die Blockkette kehrt von Block " + N(previous) +
+                                           " zu Block " + N(number) + " zurück");
+      return Status::Ok();
+    }
+    state_[number] = kInChain;
+    uint64_t present = 0;
+    PX_RETURN_IF_ERROR(ReadBlock(number, &bytes, &present));
+    auto block = DataBlock::Parse(bytes, h.record_size, h.block_size, present, number, path_);
+    uint16_t next = 0;
+    uint16_t prev = 0;
+    uint32_t count = 0;
+    if (block.ok()) {
+      next = block->next;
+      prev = block->prev;
+      count = block->record_count;
+    } else {
+      findings_.Add(FindingKind::kBlockDamaged, path_, block.status().message());
+      if (present < DataBlock::kHeaderSize) return Status::Ok();
+      // The links are still readable; only this block's records are lost.
+      counts_known_ = false;
+      next = LoadLe16(bytes.data());
+      prev = LoadLe16(bytes.data() + 2);
+    }
+    if (prev != previous) {
+      Damaged(FindingKind::kChainLink, "Block " + N(number) + " nennt Block " + N(prev) +
+                                           " als Vorgänger, erwartet war Block " + N(previous));
+    }
+    ChainBlock entry;
+    entry.number = number;
+    entry.record_count = count;
+    if (key_order_ && count > 0) {
+      const uint8_t* first = bytes.data() + DataBlock::kHeaderSize;
+      entry.first_key.assign(first, first + key_order_->length());
+      CheckKeys(number, bytes, count);
+    }
+    chain_.push_back(std::move(entry));
+    records_ += count;
+    previous = number;
+    number = next;
+  }
+  chain_complete_ = true;
+  if (previous != h.last_block) {
+    Damaged(FindingKind::kChainEnd, "die Blockkette endet bei Block " + N(previous) +
+                                        ", der Kopf nennt Block " + N(h.last_block) +
+                                        " als letzten");
+  }
+  if (chain_.size() != h.used_blocks) {
+    Damaged(FindingKind::kUsedBlocks, "die Blockkette hat " + N(chain_.size()) +
+                                          " Blöcke, der Kopf nennt " + N(h.used_blocks) +
+                                          " belegte");
+  }
+  if (counts_known_ && records_ != h.num_records) {
+    Damaged(FindingKind::kRecordCount, "die Blöcke enthalten " + N(records_) +
+                                           " Datensätze, der Kopf nennt " + N(h.num_records));
+  }
+  return Status::Ok();
+}
+
+void TableChecker::CheckKeys(uint16_t number, const std::vector<uint8_t>& bytes, uint32_t count) {
+  const size_t key_length = key_order_->length();
+  for (uint32_t slot = 0; slot < count; ++slot) {
+    const uint8_t* record =
+        bytes.data() + DataBlock::kHeaderSize + size_t{slot} * header_.record_size;
+    if (!previous_key_.empty()) {
+      const int c = key_order_->Compare(previous_key_.data(), record);
+      const std::string here = "Datensatz " + N(slot + 1) + " in Block " + N(number);
+      const std::string before =
+          "Datensatz " + N(previous_key_slot_ + 1) + " in Block " + N(previous_key_block_);
+      if (c > 0) {
+        Damaged(FindingKind::kKeyOrder, "der Schlüssel von " + here + " ist kleiner als der von " +
+                                            before + " davor (Sortierfolge '" +
+                                            header_.sort_order_name + "')");
+      } else if (c == 0) {
+        Damaged(FindingKind::kDuplicateKey, here + " hat denselben Schlüssel wie " + before);
+      }
+    }
+    previous_key_.assign(record, record + key_length);
+    previous_key_block_ = number;
+    previous_key_slot_ = slot;
+  }
+}
+
+Status TableChecker::WalkFreeList() {
+  const TableHeader& h = header_;
+  std::vector<uint8_t> bytes;
+  uint16_t number = h.first_free_block;
+  for (bool first = true; number != 0; first = false) {
+    if (number > h.file_blocks) {
+      // A first free block outside the file is a header count, reported there.
+      if (!first) {
+        Damaged(FindingKind::kFreeList,
+                "die Liste freier Blöcke verweist auf Block " + N(number) + " außerhalb der Datei");
+      }
+      return Status::Ok();
+    }
+    if (state_[number] == kInChain) {
+      Damaged(FindingKind::kFreeInChain,
+              "Block " + N(number) + " steht in der Blockkette und in der Liste freier Blöcke");
+      return Status::Ok();
+    }
+    if (state_[number] == kFree) {
+      Damaged(FindingKind::kFreeList,
+              "die Liste freier Blöcke kehrt zu Block " + N(number) + " zurück");
+      return Status::Ok();
+    }
+    state_[number] = kFree;
+    uint64_t present = 0;
+    PX_RETURN_IF_ERROR(ReadBlock(number, &bytes, &present));
+    if (present < DataBlock::kHeaderSize) {
+      Damaged(FindingKind::kFreeList, "der freie Block " + N(number) + " fehlt in der Datei");
+      return Status::Ok();
+    }
+    if (LoadLeS16(bytes.data() + 4) != -static_cast<int32_t>(h.record_size)) {
+      Damaged(FindingKind::kFreeList, "der freie Block " + N(number) + " ist nicht leer");
+    }
+    number = LoadLe16(bytes.data());
+  }
+  free_complete_ = true;
+  return Status::Ok();
+}
+
+void TableChecker::CheckLostBlocks() {
+  // Only when both lists are whole: a broken one leaves blocks unreached
+  // that are not lost.
+  if (!chain_complete_ || !free_complete_) return;
+  const uint64_t last = std::min<uint64_t>(header_.file_blocks, present_blocks_);
+  std::string listed;
+  size_t lost = 0;
+  for (uint64_t n = 1; n <= last; ++n) {
+    if (state_[n] != kUnseen) continue;
+    if (++lost <= kLostBlocksListed) listed += (listed.empty() ? "" : ", ") + N(n);
+  }
+  if (lost == 0) return;
+  if (lost > kLostBlocksListed) listed += " …";
+  Damaged(FindingKind::kLostBlock, N(lost) + (lost == 1 ? " Block gehört" : " Blöcke gehören") +
+                                       " weder zur Blockkette noch zur Liste freier Blöcke (" +
+                                       listed + ")");
+}
+
+Status TableChecker::CheckIndex() {
+  const std::string index_path = CompanionFiles::FindOne(env_, path_, ".px");
+  if (!header_.keyed()) {
+    if (!index_path.empty()) {
+      findings_.Add(FindingKind::kIndexUnexpected, index_path,
+                    "Der Primärindex '" + index_path + "' gehört nicht zur Tabelle '" + path_ +
+                        "', die keinen Schlüssel hat.");
+    }
+    return Status::Ok();
+  }
+  if (index_path.empty()) {
+    findings_.Add(FindingKind::kIndexMissing, path_,
+                  "Zur Tabelle '" + path_ + "' mit Schlüssel fehlt der Primärindex (.PX).");
+    return Status::Ok();
+  }
+  const bool chain_known = chain_complete_ && counts_known_;
+  PrimaryIndexChecker index(header_, chain_known ? &chain_ : nullptr,
+                            chain_known ? std::optional<uint64_t>(records_) : std::nullopt,
+                            findings_);
+  PX_RETURN_IF_ERROR(index.Check(env_, index_path));
+  if (options_.index_counter_offset && index.sync_counter()) {
+    const uint8_t offset = static_cast<uint8_t>(*index.sync_counter() - header_.change_count1);
+    if (offset != *options_.index_counter_offset) {
+      findings_.Add(FindingKind::kIndexCounter, index_path,
+                    "Der Primärindex '" + index_path +
+                        "' ist nicht mehr im Takt mit der Tabelle: "
+                        "sein Zähler (0x2C = " +
+                        N(*index.sync_counter()) + ") liegt " + N(offset) + " statt " +
+                        N(*options_.index_counter_offset) +
+                        " über dem der Tabelle (0x2D = " + N(header_.change_count1) + ").");
+    }
+  }
+  return Status::Ok();
+}
+
+Status TableChecker::CheckValidity() {
+  const std::string val_path = CompanionFiles::FindOne(env_, path_, ".val");
+  if (val_path.empty()) return Status::Ok();
+  auto opened = env_.Open(val_path, OpenMode::kRead);
+  if (!opened.ok()) return opened.status();
+  auto size = opened.value()->Size();
+  if (!size.ok()) return size.status();
+  auto damaged = [&](const std::string& why) {
+    findings_.Add(FindingKind::kValidityDamaged, val_path,
+                  "Die Gültigkeitsprüfungen '" + val_path + "' sind beschädigt: " + why + ".");
+  };
+  if (size.value() > ValidityChecks::kMaxFileSize) {
+    damaged("die Datei ist unplausibel groß");
+    return Status::Ok();
+  }
+  std::vector<uint8_t> bytes(size.value());
+  size_t present = 0;
+  PX_RETURN_IF_ERROR(ReadPadded(*opened.value(), 0, bytes, &present));
+  bytes.resize(present);
+  if (bytes.size() < kValidityHeader) {
+    damaged("die Datei ist zu kurz");
+    return Status::Ok();
+  }
+  auto stale = [&](const std::string& why) {
+    findings_.Add(FindingKind::kValidityStale, val_path,
+                  "Die Gültigkeitsprüfungen '" + val_path +
+                      "' gehören nicht zum jetzigen Stand "
+                      "der Tabelle: " +
+                      why + ".");
+  };
+  if (bytes[0] != header_.change_count2) {
+    stale("ihr Zähler ist " + N(bytes[0]) + ", der der Tabelle (0x2E) " + N(header_.change_count2));
+    return Status::Ok();
+  }
+  // Level 3 files carry version 1 whatever the table's level.
+  if (header_.level >= TableLevel::k4 && bytes[1] != header_.version_id) {
+    stale("sie nennen die Versionskennung " + Hex(bytes[1]) + ", die Tabelle " +
+          Hex(header_.version_id));
+    return Status::Ok();
+  }
+  const CodePage& code_page = CodePage::ForNumberOrFallback(header_.code_page);
+  std::vector<std::string> names;
+  for (const FieldDescriptor& f : header_.fields) names.push_back(code_page.ToUtf8(f.raw_name));
+  RecordCodec codec(header_.fields, std::move(names), code_page, path_, nullptr);
+  auto parsed = ValidityChecks::Parse(bytes, header_, codec, code_page, val_path);
+  if (!parsed.ok()) {
+    findings_.Add(FindingKind::kValidityDamaged, val_path, parsed.status().message());
+  }
+  return Status::Ok();
+}
+
+}  // namespace
+
+StatusOr<std::vector<Finding>> CheckTable(Env& env, const std::string& db_path,
+                                          const CheckOptions& options) {
+  TableChecker checker(env, db_path, options);
+  return checker.Run();
+}
+
+std::optional<uint8_t> ReadIndexCounterOffset(Env& env, const std::string& db_path) {
+  const std::string index_path = CompanionFiles::FindOne(env, db_path, ".px");
+  if (index_path.empty()) return std::nullopt;
+  uint8_t counters[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    auto file = env.Open(i == 0 ? db_path : index_path, OpenMode::kRead);
+    if (!file.ok()) return std::nullopt;
+    uint8_t byte = 0;
+    size_t got = 0;
+    if (!file.value()->ReadAt(i == 0 ? 0x2D : 0x2C, {&byte, 1}, &got).ok() || got != 1) {
+      return std::nullopt;
+    }
+    counters[i] = byte;
+  }
+  return static_cast<uint8_t>(counters[1] - counters[0]);
+}
+
+}  // namespace px

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/paradox/Env.h"
+#include "platform/paradox/Status.h"
+
+namespace px {
+
+// What a finding is about. Each kind is one check of docs/checker.md, where
+// the confidence it rests on is written down.
+enum class FindingKind {
+  kHeaderDamaged,    // the .DB header cannot be decoded; nothing after it is checked
+  kHeaderCounts,     // block counts or block numbers of the header against the file
+  kRebuildRequired,  // modified flags 0x14 / 0x2A set
+  kMaxBlocks,        // 0x3A differs from the block count 0x0C
+  kBlockDamaged,     // a block header that cannot hold what it says, or is cut off
+  kChainPointer,     // a chain pointer outside the file
+  kChainLoop,        // the chain comes back to a block
+  kChainLink,        // a block's "previous" is not the block that links to it
+  kChainEnd,         // the chain ends elsewhere than the header's last block
+  kUsedBlocks,       // chain length against 0x0A
+  kRecordCount,      // records in the chain against 0x06
+  kFreeList,         // free list outside the file, looping, or a free block that is not empty
+  kFreeInChain,      // a block both in the chain and on the free list
+  kLostBlock,        // a block neither in the chain nor on the free list
+  kKeyOrder,         // a key not above the key before it in chain order
+  kDuplicateKey,     // two records with the same key
+  kIndexMissing,     // keyed table without .PX
+  kIndexUnexpected,  // a .PX beside a table without key
+  kIndexHeader,      // .PX header does not fit the table or its own file
+  kIndexTree,        // the .PX tree: pointers, loops, levels, counts of upper entries
+  kIndexLeaves,      // leaf entries against the data blocks in chain order
+  kIndexCounter,     // .PX 0x2C against .DB 0x2D, when the caller knows their relation
+  kValidityStale,    // .VAL counter or version does not belong to the table
+  kValidityDamaged,  // .VAL entries that do not fit the table's fields
+  kTooManyFindings,  // the last finding when the cap was reached
+};
+
+// One problem: the file concerned and one line of German that names the file
+// and says what is wrong with it.
+struct Finding {
+  FindingKind kind = FindingKind::kHeaderDamaged;
+  std::string file;  // the .DB, .PX or .VAL concerned
+  std::string message;
+};
+
+struct CheckOptions {
+  std::string password;  // UTF-8; encrypted tables are checked only with the right one
+  // (.PX byte 0x2C − .DB byte 0x2D) mod 256 as it was before a change, for a
+  // caller that knows the table's history (a writer checking its own work).
+  // Without it the counters are not compared: real tables show many different
+  // relations, so no single value is certainly wrong.
+  std::optional<uint8_t> index_counter_offset;
+  // Findings beyond this many are summed up in one kTooManyFindings finding.
+  size_t max_findings = 200;
+};
+
+// Checks the structure of the table at `db_path` and its .PX and .VAL, and
+// returns every finding (empty: the table is sound). Unlike Table::Open it
+// goes on after a problem wherever the rest can still be read. Hostile files
+// are safe: every walk is bounded by the file's own block count and marks the
+// blocks it has seen, and no allocation exceeds one block.
+//
+// A Status (not a finding) comes back only when the check cannot start: the
+// file cannot be read (kFileNotFound, kIoError), is no Paradox table
+// (kNotATable), or is encrypted and the password is missing or wrong
+// (kPasswordRequired).
+StatusOr<std::vector<Finding>> CheckTable(Env& env, const std::string& db_path,
+                                          const CheckOptions& options);
+
+// The (.PX 0x2C − .DB 0x2D) mod 256 relation of a keyed table, for a writer
+// that wants to check later that a change kept it; nullopt when the table has
+// no readable .PX.
+std::optional<uint8_t> ReadIndexCounterOffset(Env& env, const std::string& db_path);
+
+}  // namespace px

@@ -1,0 +1,29 @@
+#include <string>
+
+#include "platform/paradox/TableChecker.h"
+#include "tools/pxtool/Command.h"
+#include "tools/pxtool/TableArguments.h"
+
+namespace pxtool {
+
+// Findings go to standard output, one a line, so that a script can count or
+// compare them; only a table that cannot be checked at all is an error.
+int RunCheck(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  TableArguments arguments;
+  if (!arguments.Parse(args, {}, "check", err)) return kExitUsage;
+  px::CheckOptions options;
+  options.password = arguments.password;
+  auto findings = px::CheckTable(*px::Env::Default(), arguments.table, options);
+  if (!findings.ok()) {
+    err << "pxtool: " << findings.status().message() << "\n";
+    return kExitFailure;
+  }
+  if (findings->empty()) {
+    out << "Keine Befunde: die Tabelle '" << arguments.table << "' ist in Ordnung.\n";
+    return kExitOk;
+  }
+  for (const px::Finding& finding : findings.value()) out << finding.message << "\n";
+  return kExitFailure;
+}
+
+}  // namespace pxtool
