@@ -29,7 +29,7 @@ enum class FieldType : uint8_t {
 // Table levels by the file version byte (header 0x39).
 enum class TableLevel : uint8_t { k3_0, k3_5, k4, k5, k7 };
 
-// nullopt-free lookups: unknown codes/bytes answer false or a neutral value.
+// A header byte may hold anything; these say whether we know it.
 bool IsKnownFieldType(uint8_t code);
 bool LevelFromVersionByte(uint8_t version_id, TableLevel* level);
 std::string_view LevelName(TableLevel level);  // "3.0", "3.5", "4", "5", "7"
