@@ -38,6 +38,11 @@ void PrimaryIndexChecker::Leaves(const std::string& why) {
                 "Der Primärindex '" + path_ + "' passt nicht zur Tabelle: " + why + ".");
 }
 
+void PrimaryIndexChecker::Chain(const std::string& why) {
+  findings_.Add(FindingKind::kIndexChain, path_,
+                "Die Blockkette des Primärindex '" + path_ + "' ist beschädigt: " + why + ".");
+}
+
 Status PrimaryIndexChecker::Check(Env& env, const std::string& path) {
   path_ = path;
   auto opened = env.Open(path, OpenMode::kRead);
@@ -57,6 +62,7 @@ Status PrimaryIndexChecker::Check(Env& env, const std::string& path) {
   bool usable = false;
   PX_RETURN_IF_ERROR(CheckHeader(fixed, file_size_, &usable));
   if (!usable) return Status::Ok();
+  PX_RETURN_IF_ERROR(WalkChain(fixed));
 
   const uint16_t root = LoadLe16(fixed.data() + 0x1E);
   const uint8_t levels = fixed[0x20];
@@ -152,6 +158,66 @@ Status PrimaryIndexChecker::CheckHeader(const std::vector<uint8_t>& fixed, uint6
   return Status::Ok();
 }
 
+Status PrimaryIndexChecker::ReadBlock(uint16_t block, std::vector<uint8_t>* bytes,
+                                      uint64_t* present) {
+  const uint64_t offset = header_size_ + uint64_t{block - 1u} * block_size_;
+  *present = offset < file_size_ ? std::min<uint64_t>(block_size_, file_size_ - offset) : 0;
+  bytes->resize(block_size_);
+  size_t got = 0;
+  PX_RETURN_IF_ERROR(ReadPadded(*file_, offset, *bytes, &got));
+  if (encryption_key_ != 0) cipher::DecryptBlock(*bytes, encryption_key_, block);
+  return Status::Ok();
+}
+
+// The tree is what a reader follows, but every index block also sits in one
+// doubly linked chain, as data blocks do, and BDE keeps it whole.
+Status PrimaryIndexChecker::WalkChain(const std::vector<uint8_t>& fixed) {
+  const uint16_t used = LoadLe16(fixed.data() + 0x0A);
+  const uint16_t first = LoadLe16(fixed.data() + 0x0E);
+  const uint16_t last = LoadLe16(fixed.data() + 0x10);
+  std::vector<bool> seen(size_t{file_blocks_} + 1, false);
+  std::vector<uint8_t> bytes;
+  uint16_t previous = 0;
+  size_t length = 0;
+  for (uint16_t number = first; number != 0;) {
+    if (number > file_blocks_) {
+      Chain(previous == 0 ? "der Kopf nennt Block " + N(number) +
+                                " als ersten, die Datei hat nur " + N(file_blocks_) + " Blöcke"
+                          : "Block " + N(previous) + " verweist auf Block " + N(number) +
+                                " außerhalb der Datei");
+      return Status::Ok();
+    }
+    if (seen[number]) {
+      Chain("die Kette kehrt von Block " + N(previous) + " zu Block " + N(number) + " zurück");
+      return Status::Ok();
+    }
+    seen[number] = true;
+    ++length;
+    uint64_t present = 0;
+    PX_RETURN_IF_ERROR(ReadBlock(number, &bytes, &present));
+    if (present < DataBlock::kHeaderSize) {
+      Chain("Block " + N(number) + " fehlt in der Datei");
+      return Status::Ok();
+    }
+    const uint16_t prev = LoadLe16(bytes.data() + 2);
+    if (prev != previous) {
+      Chain("Block " + N(number) + " nennt Block " + N(prev) +
+            " als Vorgänger, erwartet war Block " + N(previous));
+    }
+    previous = number;
+    number = LoadLe16(bytes.data());
+  }
+  if (previous != last) {
+    Chain("die Kette endet bei Block " + N(previous) + ", der Kopf nennt Block " + N(last) +
+          " als letzten");
+  }
+  if (length != used) {
+    Chain("die Kette hat " + N(length) + " Blöcke, der Kopf nennt " + N(used) + " belegte");
+  }
+  in_chain_ = std::move(seen);
+  return Status::Ok();
+}
+
 Status PrimaryIndexChecker::Walk(uint16_t block, uint8_t level, BlockResult* result) {
   result->ok = false;
   if (block < 1 || block > file_blocks_) {
@@ -163,14 +229,13 @@ Status PrimaryIndexChecker::Walk(uint16_t block, uint8_t level, BlockResult* res
     return Status::Ok();
   }
   visited_[block] = true;
+  if (!in_chain_.empty() && !in_chain_[block]) {
+    Chain("Block " + N(block) + " gehört zum Baum, aber nicht zur Kette");
+  }
 
-  const uint64_t offset = header_size_ + uint64_t{block - 1u} * block_size_;
-  const uint64_t present =
-      offset < file_size_ ? std::min<uint64_t>(block_size_, file_size_ - offset) : 0;
-  std::vector<uint8_t> bytes(block_size_);
-  size_t got = 0;
-  PX_RETURN_IF_ERROR(ReadPadded(*file_, offset, bytes, &got));
-  if (encryption_key_ != 0) cipher::DecryptBlock(bytes, encryption_key_, block);
+  std::vector<uint8_t> bytes;
+  uint64_t present = 0;
+  PX_RETURN_IF_ERROR(ReadBlock(block, &bytes, &present));
   auto parsed = DataBlock::Parse(bytes, record_size_, block_size_, present, block, path_);
   if (!parsed.ok()) {
     findings_.Add(FindingKind::kIndexTree, path_, parsed.status().message());

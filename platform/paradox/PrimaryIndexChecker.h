@@ -38,12 +38,15 @@ class PrimaryIndexChecker {
   };
 
   Status CheckHeader(const std::vector<uint8_t>& fixed, uint64_t file_size, bool* usable);
+  Status ReadBlock(uint16_t block, std::vector<uint8_t>* bytes, uint64_t* present);
+  Status WalkChain(const std::vector<uint8_t>& fixed);
   Status Walk(uint16_t block, uint8_t level, BlockResult* result);
   void VisitLeaf(const std::vector<uint8_t>& key, uint16_t data_block, uint32_t count);
   void FinishLeaves();
   void Header(const std::string& why);
   void Tree(const std::string& why);
   void Leaves(const std::string& why);
+  void Chain(const std::string& why);
 
   const TableHeader& db_;
   const std::vector<ChainBlock>* chain_;
@@ -60,8 +63,9 @@ class PrimaryIndexChecker {
   uint64_t file_size_ = 0;
   uint32_t key_length_ = 0;
   uint32_t encryption_key_ = 0;
-  std::vector<bool> visited_;
-  uint64_t entries_ = 0;  // entries met on every level
+  std::vector<bool> visited_;   // blocks of the tree
+  std::vector<bool> in_chain_;  // blocks of the chain, when it could be walked whole
+  uint64_t entries_ = 0;        // entries met on every level
 
   // Leaf entries are compared with the chain as the walk meets them, so the
   // check needs no copy of the lowest level.

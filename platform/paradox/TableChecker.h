@@ -35,6 +35,7 @@ enum class FindingKind {
   kIndexUnexpected,  // a .PX beside a table without key
   kIndexHeader,      // .PX header does not fit the table or its own file
   kIndexTree,        // the .PX tree: pointers, loops, levels, counts of upper entries
+  kIndexChain,       // the chain of the .PX blocks, and tree blocks outside it
   kIndexLeaves,      // leaf entries against the data blocks in chain order
   kIndexCounter,     // .PX 0x2C against .DB 0x2D, when the caller knows their relation
   kValidityStale,    // .VAL counter or version does not belong to the table
