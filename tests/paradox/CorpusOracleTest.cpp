@@ -188,4 +188,19 @@ TEST(CorpusOracleTest, EveryTableOpensAndReadsAsPxlibReadsIt) {
   EXPECT_GT(compared, 150);
 }
 
+TEST(CorpusOracleTest, FilesTheManifestCallsNoTablesAreRefusedClearly) {
+  SKIP_WITHOUT_CORPUS();
+  for (const char* name :
+       {"onyx/onyx-modules/jade/instrument-parent/interface-gripstrength-jtech/src/test/resources/"
+        "db/ZTrackerSL.PX",                                    // a text log
+        "paradoxReader/src/test/resources/HERCULES.TV",        // a table view
+        "paradoxdriver/src/test/resources/db/CUSTOMER.PX"}) {  // an index
+    const std::string path = (testsupport::CorpusDir() / name).string();
+    auto opened = px::Table::Open(*px::Env::Default(), path, {});
+    ASSERT_FALSE(opened.ok()) << name;
+    EXPECT_EQ(opened.status().code(), StatusCode::kNotATable) << name;
+    EXPECT_NE(opened.status().message().find(path), std::string::npos);
+  }
+}
+
 }  // namespace
