@@ -58,7 +58,6 @@ class CaptionLayout {
 
 TLabel::TLabel(QWidget* parent) : QLabel(parent) {
   QLabel::setTextFormat(Qt::PlainText);
-  QLabel::setAlignment(Qt::AlignLeft | Qt::AlignTop);
   setFocusPolicy(Qt::NoFocus);
   AdjustBounds();
 }
