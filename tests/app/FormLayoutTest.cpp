@@ -18,15 +18,11 @@
 #include "platform/vcl/TBitBtn.h"
 #include "platform/vcl/TLabel.h"
 #include "platform/vcl/TextMetrics.h"
+#include "tests/vcl/QtTestApplication.h"
 
 namespace {
 
-void EnsureApplication() {
-  static int argc = 1;
-  static char name[] = "app_tests";
-  static char* argv[] = {name, nullptr};
-  if (qApp == nullptr) new QApplication(argc, argv);
-}
+const bool kQtApplication = testsupport::RegisterQtApplication();
 
 const QRgb kOlive = qRgb(128, 128, 0);
 
@@ -54,9 +50,6 @@ void TypeKey(QWidget* widget, Qt::Key key) {
 
 class FormLayoutTest : public ::testing::Test {
  protected:
-  // Before the fixture's widgets: none may exist without the application.
-  static void SetUpTestSuite() { EnsureApplication(); }
-
   void SetUp() override { SetUpMainWindowForm(ui_, &form_); }
 
   // The rectangles of all controls, to compare before and after a change of

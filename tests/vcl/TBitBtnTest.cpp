@@ -8,15 +8,11 @@
 
 #include "platform/vcl/FormFont.h"
 #include "platform/vcl/TBitBtn.h"
+#include "tests/vcl/QtTestApplication.h"
 
 namespace {
 
-void EnsureApplication() {
-  static int argc = 1;
-  static char name[] = "vcl_tests";
-  static char* argv[] = {name, nullptr};
-  if (qApp == nullptr) new QApplication(argc, argv);
-}
+const bool kQtApplication = testsupport::RegisterQtApplication();
 
 const QRgb kOlive = qRgb(128, 128, 0);
 const QRgb kRed = qRgb(255, 0, 0);
@@ -62,9 +58,6 @@ int CountPixels(const QImage& image, QRgb colour) {
 
 class TBitBtnTest : public ::testing::Test {
  protected:
-  // Before the fixture's widgets: none may exist without the application.
-  static void SetUpTestSuite() { EnsureApplication(); }
-
   void SetUp() override {
     form_.setFont(FormFont());
     form_.resize(491, 404);

@@ -10,21 +10,14 @@
 
 #include "platform/vcl/FormFont.h"
 #include "platform/vcl/TLabel.h"
+#include "tests/vcl/QtTestApplication.h"
 
 namespace {
 
-void EnsureApplication() {
-  static int argc = 1;
-  static char name[] = "vcl_tests";
-  static char* argv[] = {name, nullptr};
-  if (qApp == nullptr) new QApplication(argc, argv);
-}
+const bool kQtApplication = testsupport::RegisterQtApplication();
 
 class TLabelTest : public ::testing::Test {
  protected:
-  // Before the fixture's widgets: none may exist without the application.
-  static void SetUpTestSuite() { EnsureApplication(); }
-
   void SetUp() override {
     form_.setFont(FormFont());
     form_.resize(491, 404);
