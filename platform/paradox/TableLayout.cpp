@@ -1,0 +1,430 @@
+#include "platform/paradox/TableLayout.h"
+
+#include <algorithm>
+#include <ctime>
+
+#include "platform/paradox/ByteCoding.h"
+#include "platform/paradox/CaseFold.h"
+#include "platform/paradox/Cipher.h"
+#include "platform/paradox/CodePage.h"
+#include "platform/paradox/SortOrder.h"
+#include "platform/paradox/ValidityChecksWriter.h"
+
+namespace px {
+namespace {
+
+constexpr size_t kDataHeaderEnd = 0x78;
+constexpr size_t kMaxFields = 255;
+constexpr size_t kMaxFieldNameLength = 25;  // characters, as Paradox allows
+constexpr size_t kHeaderUnit = 2048;        // BDE writes headers in these steps
+constexpr uint32_t kDefaultIndexBlockSize = 2048;
+constexpr uint8_t kKeyedTable = 0;
+constexpr uint8_t kUnkeyedTable = 2;
+
+// Header values copied from BDE-written tables of the corpus; see
+// docs/creating-tables.md for where each comes from.
+constexpr uint16_t kUnknown12 = 3;
+constexpr uint32_t kEncryptionMarker = 0xFF00FF00;
+constexpr uint8_t kChangeCount1 = 2;  // >= 2, or BDE ignores the index
+constexpr uint8_t kChangeCount2 = 1;
+constexpr uint16_t kUnknown3E = 0x0F1F;
+constexpr uint8_t kUnknown56 = 0x20;
+constexpr uint16_t kUnknown6C = 0x0101;
+constexpr uint16_t kChangeCount4 = 1;
+
+bool ValidBlockSize(uint32_t kib) {
+  return kib == 1 || kib == 2 || kib == 4 || kib == 8 || kib == 16 || kib == 32;
+}
+
+// The size of types that have only one; 0 for the others.
+uint8_t FixedSize(FieldType type) {
+  switch (type) {
+    case FieldType::kShort:
+      return 2;
+    case FieldType::kDate:
+    case FieldType::kLong:
+    case FieldType::kTime:
+    case FieldType::kAutoIncrement:
+      return 4;
+    case FieldType::kCurrency:
+    case FieldType::kNumber:
+    case FieldType::kTimestamp:
+      return 8;
+    case FieldType::kLogical:
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+// The size bytes Paradox allows for types of several sizes.
+bool SizeAllowed(FieldType type, uint8_t size) {
+  switch (type) {
+    case FieldType::kAlpha:
+    case FieldType::kBytes:
+      return size >= 1;
+    case FieldType::kMemo:
+      return size >= 11 && size <= 250;  // a leader of 1 to 240 bytes
+    case FieldType::kBlob:
+    case FieldType::kFormattedMemo:
+    case FieldType::kOle:
+    case FieldType::kGraphic:
+      return size >= 10 && size <= 250;  // a leader of 0 to 240 bytes
+    case FieldType::kBcd:
+      return size <= 32;
+    default:
+      return size == FixedSize(type);
+  }
+}
+
+// The characters Paradox does not take in a field name.
+bool FieldNameAllowed(const std::string& name) {
+  if (name.front() == ' ' || name == "#" || name.find("->") != std::string::npos) return false;
+  return name.find_first_of("[]{}()") == std::string::npos &&
+         std::none_of(name.begin(), name.end(),
+                      [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+}
+
+std::string BaseName(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+Status TableLayout::Refuse(StatusCode code, const std::string& why) const {
+  return Status(code, "Die Tabelle '" + db_path_ + "' kann nicht angelegt werden: " + why + ".");
+}
+
+StatusOr<TableLayout> TableLayout::Plan(const std::string& db_path, const TableSpec& definition) {
+  TableLayout layout;
+  layout.db_path_ = db_path;
+  layout.definition_ = definition;
+  switch (definition.level) {
+    case TableLevel::k4:
+      layout.version_id_ = 0x09;
+      break;
+    case TableLevel::k5:
+      layout.version_id_ = 0x0B;
+      break;
+    case TableLevel::k7:
+      layout.version_id_ = 0x0C;
+      break;
+    default:
+      return layout.Refuse(
+          StatusCode::kUnsupported,
+          "Tabellen der Stufe " + std::string(LevelName(definition.level)) + " legen wir nicht an");
+  }
+  if (!ValidBlockSize(definition.block_size_kib)) {
+    return layout.Refuse(StatusCode::kInvalidValue,
+                         "Blöcke von " + std::to_string(definition.block_size_kib) +
+                             " KiB gibt es nicht (1, 2, 4, 8, 16 oder 32)");
+  }
+  const LanguageDriver* driver = FindLanguageDriver(definition.language_driver);
+  if (driver == nullptr) {
+    return layout.Refuse(StatusCode::kUnsupported,
+                         "den Sprachtreiber '" + definition.language_driver + "' kennen wir nicht");
+  }
+  layout.driver_name_ = std::string(driver->name);
+  layout.sort_order_id_ = driver->sort_byte;
+  const int code_page = definition.code_page != 0 ? definition.code_page : driver->code_page;
+  layout.code_page_ = CodePage::ForNumber(code_page);
+  if (layout.code_page_ == nullptr) {
+    return layout.Refuse(StatusCode::kUnsupported,
+                         "die Codepage " + std::to_string(code_page) + " wird nicht unterstützt");
+  }
+  const SortOrder& order = SortOrder::ForName(driver->name);
+  if (!order.binary() && order.code_page() != code_page) {
+    return layout.Refuse(StatusCode::kInvalidValue,
+                         "der Sprachtreiber '" + layout.driver_name_ +
+                             "' ordnet Texte der Codepage " + std::to_string(order.code_page()) +
+                             ", nicht der Codepage " + std::to_string(code_page));
+  }
+  if (!definition.password.empty()) {
+    auto stored = layout.code_page_->FromUtf8(definition.password);
+    if (!stored) {
+      return layout.Refuse(StatusCode::kInvalidValue,
+                           "das Kennwort enthält Zeichen, die die Codepage " +
+                               std::to_string(code_page) + " nicht kennt");
+    }
+    layout.encryption_key_ = cipher::PasswordKey(*stored);
+  }
+  layout.update_time_ = definition.update_time != 0 ? definition.update_time
+                                                    : static_cast<uint32_t>(std::time(nullptr));
+
+  PX_RETURN_IF_ERROR(layout.PlanNames());
+  PX_RETURN_IF_ERROR(layout.PlanFields());
+  PX_RETURN_IF_ERROR(layout.PlanHeader());
+  return layout;
+}
+
+Status TableLayout::PlanNames() {
+  const std::string name = BaseName(db_path_);
+  const size_t dot = name.find_last_of('.');
+  const std::string extension = dot == std::string::npos ? "" : name.substr(dot);
+  if (extension != ".db" && extension != ".DB" && extension != ".Db" && extension != ".dB") {
+    return Refuse(StatusCode::kInvalidValue, "der Dateiname muss auf .db enden");
+  }
+  if (dot == 0) return Refuse(StatusCode::kInvalidValue, "der Dateiname ist leer");
+  // Companions follow the spelling of the table's own extension.
+  const bool lower = extension == ".db";
+  const std::string stem = db_path_.substr(0, db_path_.size() - extension.size());
+  index_path_ = keyed() ? stem + (lower ? ".px" : ".PX") : "";
+  const bool checks = std::any_of(
+      definition_.fields.begin(), definition_.fields.end(),
+      [](const FieldDefinition& f) { return f.required || !f.default_value.is_null(); });
+  checks_path_ = checks ? stem + (lower ? ".val" : ".VAL") : "";
+  const bool blobs = std::any_of(definition_.fields.begin(), definition_.fields.end(),
+                                 [](const FieldDefinition& f) { return IsBlobType(f.type); });
+  blobs_path_ = blobs ? stem + (lower ? ".mb" : ".MB") : "";
+
+  // The name areas of the headers keep the file names, in the table's code page.
+  const size_t name_area = definition_.level == TableLevel::k7 ? 261 : 79;
+  auto raw_name = code_page_->FromUtf8(name);
+  if (!raw_name || raw_name->find('\0') != std::string::npos || raw_name->size() >= name_area) {
+    return Refuse(StatusCode::kInvalidValue,
+                  "der Dateiname passt nicht in den Tabellenkopf (höchstens " +
+                      std::to_string(name_area - 1) + " Zeichen der Codepage " +
+                      std::to_string(code_page_->number()) + ")");
+  }
+  raw_table_name_ = *raw_name;
+  if (keyed()) {
+    raw_index_name_ = *code_page_->FromUtf8(BaseName(index_path_));
+    raw_index_name_.resize(std::min(raw_index_name_.size(), name_area - 1));
+  }
+  return Status::Ok();
+}
+
+Status TableLayout::PlanFields() {
+  const auto& definitions = definition_.fields;
+  if (definitions.empty() || definitions.size() > kMaxFields) {
+    return Refuse(StatusCode::kInvalidValue,
+                  "eine Tabelle hat 1 bis 255 Felder, nicht " + std::to_string(definitions.size()));
+  }
+  if (definition_.key_field_count > definitions.size()) {
+    return Refuse(StatusCode::kInvalidValue, "der Schlüssel soll " +
+                                                 std::to_string(definition_.key_field_count) +
+                                                 " Felder umfassen, die Tabelle hat nur " +
+                                                 std::to_string(definitions.size()));
+  }
+  uint32_t offset = 0;
+  for (size_t i = 0; i < definitions.size(); ++i) {
+    const FieldDefinition& def = definitions[i];
+    const std::string field = "Feld " + std::to_string(i + 1) + " '" + def.name + "'";
+    if (def.name.empty()) {
+      return Refuse(StatusCode::kInvalidValue,
+                    "Feld " + std::to_string(i + 1) + " hat keinen Namen");
+    }
+    auto raw_name = code_page_->FromUtf8(def.name);
+    if (!raw_name) {
+      return Refuse(StatusCode::kInvalidValue,
+                    field + ": der Name enthält Zeichen, die die Codepage " +
+                        std::to_string(code_page_->number()) + " nicht kennt");
+    }
+    if (raw_name->size() > kMaxFieldNameLength || !FieldNameAllowed(def.name)) {
+      return Refuse(StatusCode::kInvalidValue,
+                    field +
+                        ": Feldnamen haben höchstens 25 Zeichen, beginnen nicht mit einem "
+                        "Leerzeichen und enthalten weder Klammern noch '->'");
+    }
+    for (size_t j = 0; j < i; ++j) {
+      if (EqualsIgnoreCase(definitions[j].name, def.name)) {
+        return Refuse(StatusCode::kInvalidValue,
+                      field + ": den Namen trägt schon Feld " + std::to_string(j + 1));
+      }
+    }
+    const std::string type_name(FieldTypeName(def.type));
+    if (!IsKnownFieldType(static_cast<uint8_t>(def.type))) {
+      return Refuse(StatusCode::kInvalidValue, field + ": unbekannter Feldtyp");
+    }
+    if (!FieldTypeAllowedAt(def.type, definition_.level)) {
+      return Refuse(StatusCode::kUnsupported,
+                    field + ": den Typ " + type_name + " kennen Tabellen der Stufe " +
+                        std::string(LevelName(definition_.level)) + " nicht");
+    }
+    uint8_t size = def.size;
+    if (size == 0 && FixedSize(def.type) != 0) size = FixedSize(def.type);
+    if (!SizeAllowed(def.type, size)) {
+      return Refuse(StatusCode::kInvalidValue, field + ": die Größe " + std::to_string(def.size) +
+                                                   " passt nicht zum Typ " + type_name);
+    }
+    if (i < definition_.key_field_count && IsBlobType(def.type)) {
+      return Refuse(StatusCode::kUnsupported, field + ": ein Feld vom Typ " + type_name +
+                                                  " kann nicht zum Schlüssel gehören");
+    }
+    if (def.type == FieldType::kAutoIncrement) {
+      if (auto_increment_field_) {
+        return Refuse(StatusCode::kInvalidValue, field +
+                                                     ": eine Tabelle hat höchstens ein Feld "
+                                                     "vom Typ Zähler");
+      }
+      auto_increment_field_ = i;
+    }
+    if (!def.default_value.is_null() &&
+        (IsBlobType(def.type) || def.type == FieldType::kAutoIncrement)) {
+      return Refuse(StatusCode::kUnsupported,
+                    field + ": ein Feld vom Typ " + type_name + " kann keinen Vorgabewert haben");
+    }
+    FieldDescriptor d;
+    d.type = def.type;
+    d.size_byte = size;
+    d.length = StoredFieldLength(def.type, size);
+    d.offset = offset;
+    d.raw_name = *raw_name;
+    d.field_number = static_cast<uint16_t>(i + 1);
+    offset += d.length;
+    fields_.push_back(std::move(d));
+    field_names_.push_back(def.name);
+  }
+  if (offset > block_size() - 6) {
+    return Refuse(StatusCode::kInvalidValue, "ein Datensatz hat " + std::to_string(offset) +
+                                                 " Bytes und passt nicht in einen Block von " +
+                                                 std::to_string(definition_.block_size_kib) +
+                                                 " KiB");
+  }
+  record_size_ = static_cast<uint16_t>(offset);
+  codec_ = std::make_unique<RecordCodec>(fields_, field_names_, *code_page_, db_path_, nullptr);
+  key_order_ = std::make_unique<KeyOrder>(
+      std::vector<FieldDescriptor>(fields_.begin(), fields_.begin() + definition_.key_field_count),
+      SortOrder::ForName(driver_name_));
+
+  // Defaults must be values their fields can hold.
+  std::vector<uint8_t> scratch;
+  for (size_t i = 0; i < definitions.size(); ++i) {
+    if (definitions[i].default_value.is_null()) continue;
+    scratch.assign(fields_[i].length, 0);
+    Status encoded = codec_->EncodeFieldBytes(i, definitions[i].default_value, scratch);
+    if (!encoded.ok()) return Status(encoded.code(), "Vorgabewert: " + encoded.message());
+  }
+
+  if (keyed()) {
+    const size_t key_length = key_order_->key_length();
+    const uint32_t wanted = definition_.index_block_size_kib;
+    if (wanted != 0 && !ValidBlockSize(wanted)) {
+      return Refuse(StatusCode::kInvalidValue,
+                    "Indexblöcke von " + std::to_string(wanted) + " KiB gibt es nicht");
+    }
+    index_block_size_ = IndexBuilder::BlockSizeFor(
+        key_length, wanted != 0 ? wanted * 1024 : kDefaultIndexBlockSize);
+    if (index_block_size_ == 0 || (wanted != 0 && index_block_size_ != wanted * 1024)) {
+      return Refuse(StatusCode::kInvalidValue,
+                    "der Schlüssel (" + std::to_string(key_length) +
+                        " Bytes) ist zu lang für zwei Einträge in einem Indexblock");
+    }
+  }
+  return Status::Ok();
+}
+
+Status TableLayout::PlanHeader() {
+  const size_t n = fields_.size();
+  const size_t name_area = definition_.level == TableLevel::k7 ? 261 : 79;
+  std::vector<uint8_t> tail;  // from 0x78 on
+  for (const FieldDescriptor& f : fields_) {
+    tail.push_back(static_cast<uint8_t>(f.type));
+    tail.push_back(f.size_byte);
+  }
+  tail.resize(tail.size() + 4 + 4 * n, 0);  // run-time pointers: table name, field names
+  const size_t name_start = tail.size();
+  tail.resize(name_start + name_area, 0);
+  std::copy(raw_table_name_.begin(), raw_table_name_.end(), tail.begin() + name_start);
+  for (const FieldDescriptor& f : fields_) {
+    tail.insert(tail.end(), f.raw_name.begin(), f.raw_name.end());
+    tail.push_back(0);
+  }
+  const size_t numbers = kDataHeaderEnd + tail.size();
+  for (const FieldDescriptor& f : fields_) {
+    tail.push_back(static_cast<uint8_t>(f.field_number));
+    tail.push_back(static_cast<uint8_t>(f.field_number >> 8));
+  }
+  const size_t sort_name = kDataHeaderEnd + tail.size();
+  tail.insert(tail.end(), driver_name_.begin(), driver_name_.end());
+  tail.push_back(0);
+  const size_t used = kDataHeaderEnd + tail.size();
+  const size_t size = (used + kHeaderUnit - 1) / kHeaderUnit * kHeaderUnit;
+  if (size > 0xF800) return Refuse(StatusCode::kInvalidValue, "der Tabellenkopf wird zu groß");
+  header_size_ = static_cast<uint16_t>(size);
+
+  header_.assign(size, 0);
+  uint8_t* b = header_.data();
+  StoreLe16(b + 0x00, record_size_);
+  StoreLe16(b + 0x02, header_size_);
+  b[0x04] = keyed() ? kKeyedTable : kUnkeyedTable;
+  b[0x05] = static_cast<uint8_t>(definition_.block_size_kib);
+  StoreLe16(b + 0x12, kUnknown12);
+  StoreLe16(b + 0x21, static_cast<uint16_t>(n));
+  StoreLe16(b + 0x23, static_cast<uint16_t>(definition_.key_field_count));
+  StoreLe32(b + 0x25, kEncryptionMarker);
+  b[0x29] = sort_order_id_;
+  b[0x2D] = kChangeCount1;
+  b[0x2E] = kChangeCount2;
+  b[0x39] = version_id_;
+  // Encrypted tables of the corpus have 0 here, all others 0x0F1F.
+  StoreLe16(b + 0x3E, encryption_key_ != 0 ? 0 : kUnknown3E);
+  StoreLe16(b + 0x51, static_cast<uint16_t>(used));
+  b[0x56] = kUnknown56;
+  StoreLe16(b + 0x58, static_cast<uint16_t>(0x0100 + version_id_));
+  StoreLe16(b + 0x5A, static_cast<uint16_t>(0x0100 + version_id_));
+  StoreLe32(b + 0x5C, encryption_key_);
+  StoreLe32(b + 0x60, update_time_);
+  StoreLe16(b + 0x64, static_cast<uint16_t>(n + 1));
+  StoreLe16(b + 0x66, static_cast<uint16_t>(numbers - 0x58));
+  StoreLe16(b + 0x6A, static_cast<uint16_t>(code_page_->number()));
+  StoreLe16(b + 0x6C, kUnknown6C);
+  StoreLe16(b + 0x6E, static_cast<uint16_t>(sort_name - 0x58));
+  StoreLe16(b + 0x70, kChangeCount4);
+  std::copy(tail.begin(), tail.end(), header_.begin() + kDataHeaderEnd);
+  return Status::Ok();
+}
+
+std::vector<uint8_t> TableLayout::EncodeHeader(const TableCounts& counts) const {
+  std::vector<uint8_t> header = header_;
+  uint8_t* b = header.data();
+  StoreLe32(b + 0x06, counts.records);
+  StoreLe16(b + 0x0A, counts.blocks);
+  StoreLe16(b + 0x0C, counts.blocks);
+  StoreLe16(b + 0x0E, counts.blocks ? 1 : 0);
+  StoreLe16(b + 0x10, counts.blocks);
+  StoreLe16(b + 0x3A, counts.blocks);  // maxBlocks: the block count in every corpus table
+  StoreLe32(b + 0x49, counts.auto_increment);
+  return header;
+}
+
+IndexLayout TableLayout::index_layout() const {
+  IndexLayout layout;
+  layout.key_fields.assign(fields_.begin(), fields_.begin() + definition_.key_field_count);
+  layout.block_size = index_block_size_;
+  layout.version_id = version_id_;
+  layout.sort_order_id = sort_order_id_;
+  layout.sync_counter = kChangeCount1;
+  // BDE is said to leave the .PX of an encrypted table plain; every reader
+  // decides by the .PX's own header.
+  layout.encryption_key = 0;
+  layout.raw_table_name = raw_index_name_;
+  return layout;
+}
+
+std::vector<uint8_t> TableLayout::EncodeValidityChecks() const {
+  ValidityChecksContent content;
+  content.change_count = kChangeCount2;
+  content.version_id = version_id_;
+  content.update_time = update_time_;
+  content.key_field_count = static_cast<uint16_t>(definition_.key_field_count);
+  content.fields = fields_;
+  content.raw_table_name = raw_table_name_;
+  for (size_t i = 0; i < fields_.size(); ++i) {
+    const FieldDefinition& def = definition_.fields[i];
+    if (!def.required && def.default_value.is_null()) continue;
+    ValidityCheckEntry entry;
+    entry.field = i;
+    entry.required = def.required;
+    if (!def.default_value.is_null()) {
+      entry.default_value.assign(fields_[i].length, 0);
+      // Plan() has encoded every default once already.
+      (void)codec_->EncodeFieldBytes(i, def.default_value, entry.default_value);
+    }
+    content.entries.push_back(std::move(entry));
+  }
+  return px::EncodeValidityChecks(content);
+}
+
+}  // namespace px
