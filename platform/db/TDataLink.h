@@ -18,4 +18,6 @@ class TDataLink {
  public:
   virtual ~TDataLink() = default;
   virtual void DataEvent(TDataEvent event, intptr_t info) = 0;
+  // The data source is being destroyed; the link must not use it any more.
+  virtual void DataSourceDestroyed() {}
 };

@@ -6,6 +6,11 @@
 
 TDataSource::~TDataSource() {
   if (data_set_ != nullptr) data_set_->DetachDataSource(this);
+  // A control may outlive its data source (a form's members go before its
+  // child widgets); it must drop the pointer now.
+  std::vector<TDataLink*> links = links_;
+  links_.clear();
+  for (TDataLink* link : links) link->DataSourceDestroyed();
 }
 
 void TDataSource::SetDataSet(TDataSet* data_set) {

@@ -90,8 +90,9 @@ bool TField::CanModify() const { return !read_only_ && data_set_->CanModify(); }
 
 bool TField::IsNull() const { return data_set_->GetFieldValue(index_).is_null(); }
 
-std::string TField::AsString() const {
-  px::FieldValue v = data_set_->GetFieldValue(index_);
+std::string TField::AsString() const { return ValueText(data_set_->GetFieldValue(index_)); }
+
+std::string TField::ValueText(const px::FieldValue& v) {
   using K = px::FieldValue::Kind;
   switch (v.kind()) {
     case K::kNull:

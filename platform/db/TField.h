@@ -47,6 +47,9 @@ class TField {
 
   bool IsNull() const;
   std::string AsString() const;
+  // A value of this field's kind as AsString shows it (a grid shows rows
+  // other than the current record this way).
+  static std::string ValueText(const px::FieldValue& value);
   Variant AsVariant() const;
   // Converts `value` to the field's type and writes it into the record being
   // edited or inserted; raises the table layer's field errors.
