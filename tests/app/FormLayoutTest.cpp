@@ -18,7 +18,7 @@
 #include "platform/vcl/TBitBtn.h"
 #include "platform/vcl/TLabel.h"
 #include "platform/vcl/TextMetrics.h"
-#include "tests/vcl/QtTestApplication.h"
+#include "tests/support/QtTestApplication.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "platform/vcl/FormFont.h"
 #include "platform/vcl/TLabel.h"
-#include "tests/vcl/QtTestApplication.h"
+#include "tests/support/QtTestApplication.h"
 
 namespace {
 
