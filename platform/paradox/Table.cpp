@@ -7,6 +7,7 @@
 #include "platform/paradox/CodePage.h"
 #include "platform/paradox/DataBlock.h"
 #include "platform/paradox/FileReading.h"
+#include "platform/paradox/TableWriter.h"
 
 namespace px {
 namespace {
@@ -38,6 +39,10 @@ StatusOr<std::unique_ptr<Table>> Table::Open(Env& env, const std::string& db_pat
   auto file = env.Open(db_path, mode);
   if (!file.ok()) return file.status();
   table->file_ = std::move(file.value());
+  // Waits for another program's post and rolls back a dead writer's journal;
+  // posts stay out until the chain has been read.
+  table->writer_ = std::make_unique<TableWriter>(*table, env);
+  PX_RETURN_IF_ERROR(table->writer_->BeginOpen());
   auto size = table->file_->Size();
   if (!size.ok()) return size.status();
   table->file_size_ = size.value();
@@ -51,6 +56,7 @@ StatusOr<std::unique_ptr<Table>> Table::Open(Env& env, const std::string& db_pat
   PX_RETURN_IF_ERROR(table->WalkChain());
   PX_RETURN_IF_ERROR(table->WalkFreeList());
   PX_RETURN_IF_ERROR(table->OpenCompanions(env, mode));
+  table->writer_->EndOpen();
   return table;
 }
 

@@ -19,6 +19,7 @@
 namespace px {
 
 class CodePage;
+class TableWriter;
 
 struct OpenOptions {
   bool read_only = true;
@@ -75,6 +76,8 @@ class Table {
   const TableHeader& header() const { return header_; }
   const std::vector<ChainBlock>& chain() const { return chain_; }
   const std::vector<uint16_t>& free_blocks() const { return free_blocks_; }
+  // The .PX as read when the table was opened or last re-read (Refresh);
+  // this handle's own posts keep their own copy of the index up to date.
   const PrimaryIndex* primary_index() const { return primary_index_.get(); }
   const ValidityChecks* validity_checks() const { return validity_checks_.get(); }
   const RecordCodec& codec() const { return *codec_; }
@@ -142,6 +145,10 @@ class Table {
 
   size_t cached_chain_index_ = SIZE_MAX;
   std::vector<uint8_t> cached_block_;
+
+  // Locks, journal and posts (TableWriting.cpp); goes before file_ does.
+  friend class TableWriter;
+  std::unique_ptr<TableWriter> writer_;
 };
 
 }  // namespace px

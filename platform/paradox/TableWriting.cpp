@@ -1,15 +1,8 @@
-// Placeholder for the write side until its implementation lands: every
-// change is refused with a clear engine error, nothing is written.
+// The write side of Table: each change is one atomic post of TableWriter.
 #include "platform/paradox/Table.h"
+#include "platform/paradox/TableWriter.h"
 
 namespace px {
-
-namespace {
-Status NotYet(const std::string& path) {
-  return Status(StatusCode::kUnsupported,
-                "Änderungen an der Tabelle '" + path + "' sind noch nicht möglich");
-}
-}  // namespace
 
 std::vector<uint8_t> Table::BlankRecord() const {
   std::vector<uint8_t> record(header_.record_size, 0);
@@ -21,15 +14,25 @@ std::vector<uint8_t> Table::BlankRecord() const {
   return record;
 }
 
-StatusOr<uint64_t> Table::Insert(std::span<const uint8_t>) { return NotYet(path_); }
-StatusOr<uint64_t> Table::Update(uint64_t, std::span<const uint8_t>, std::span<const uint8_t>) {
-  return NotYet(path_);
+StatusOr<uint64_t> Table::Insert(std::span<const uint8_t> record) {
+  return writer_->Insert(record);
 }
-Status Table::Delete(uint64_t, std::span<const uint8_t>) { return NotYet(path_); }
-Status Table::LockRecord(uint64_t ordinal, std::span<const uint8_t>, Record* fresh) {
-  return ReadRecord(ordinal, fresh);
+
+StatusOr<uint64_t> Table::Update(uint64_t ordinal, std::span<const uint8_t> old_record,
+                                 std::span<const uint8_t> new_record) {
+  return writer_->Update(ordinal, old_record, new_record);
 }
-void Table::UnlockRecord() {}
-Status Table::Refresh() { return Status::Ok(); }
+
+Status Table::Delete(uint64_t ordinal, std::span<const uint8_t> record) {
+  return writer_->Delete(ordinal, record);
+}
+
+Status Table::LockRecord(uint64_t ordinal, std::span<const uint8_t> record, Record* fresh) {
+  return writer_->LockRecord(ordinal, record, fresh);
+}
+
+void Table::UnlockRecord() { writer_->UnlockRecord(); }
+
+Status Table::Refresh() { return writer_->Refresh(); }
 
 }  // namespace px

@@ -1,0 +1,77 @@
+#include "platform/paradox/TableLocks.h"
+
+#include <algorithm>
+#include <thread>
+
+namespace px {
+
+Status TableLocks::TableBusy() const {
+  return Status(StatusCode::kLocked, "Die Tabelle '" + path_ +
+                                         "' wird gerade von einem anderen Programm geändert. "
+                                         "Bitte versuchen Sie es gleich noch einmal.");
+}
+
+Status TableLocks::RecordBusy() const {
+  return Status(StatusCode::kLocked, "Der Datensatz ist von einem anderen Benutzer gesperrt (Tabelle '" +
+                                         path_ + "').");
+}
+
+Status TableLocks::Retry(LockKind kind, std::chrono::milliseconds wait) {
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  // A post takes a few milliseconds; short naps keep the wait close to it.
+  auto nap = std::chrono::milliseconds(1);
+  while (true) {
+    Status status = db_.Lock(kWriteLockOffset, 1, kind);
+    if (status.ok()) return status;
+    if (status.code() != StatusCode::kLocked) return status;
+    if (std::chrono::steady_clock::now() >= deadline) return TableBusy();
+    std::this_thread::sleep_for(nap);
+    nap = std::min(nap * 2, std::chrono::milliseconds(20));
+  }
+}
+
+Status TableLocks::LockShared(std::chrono::milliseconds wait) {
+  return Retry(LockKind::kShared, wait);
+}
+
+Status TableLocks::LockExclusive(std::chrono::milliseconds wait) {
+  return Retry(LockKind::kExclusive, wait);
+}
+
+void TableLocks::Unlock() { (void)db_.Unlock(kWriteLockOffset, 1); }
+
+Status TableLocks::LockRecord(uint32_t key_hash) {
+  UnlockRecord();
+  Status status = db_.Lock(kRecordLockBase + key_hash, 1, LockKind::kExclusive);
+  if (!status.ok()) return status.code() == StatusCode::kLocked ? RecordBusy() : status;
+  holds_record_ = true;
+  record_hash_ = key_hash;
+  return Status::Ok();
+}
+
+void TableLocks::UnlockRecord() {
+  if (!holds_record_) return;
+  (void)db_.Unlock(kRecordLockBase + record_hash_, 1);
+  holds_record_ = false;
+}
+
+Status TableLocks::CheckRecordFree(uint32_t key_hash) {
+  if (holds_record_ && record_hash_ == key_hash) return Status::Ok();
+  // Our own lock on another byte stays untouched: locks replace only the
+  // range they name.
+  Status status = db_.Lock(kRecordLockBase + key_hash, 1, LockKind::kExclusive);
+  if (!status.ok()) return status.code() == StatusCode::kLocked ? RecordBusy() : status;
+  (void)db_.Unlock(kRecordLockBase + key_hash, 1);
+  return Status::Ok();
+}
+
+uint32_t TableLocks::Hash(std::span<const uint8_t> key) {
+  uint32_t h = 2166136261u;
+  for (uint8_t b : key) {
+    h ^= b;
+    h *= 16777619u;
+  }
+  return h;
+}
+
+}  // namespace px

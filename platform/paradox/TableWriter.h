@@ -1,0 +1,109 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/paradox/ChainEditor.h"
+#include "platform/paradox/Env.h"
+#include "platform/paradox/IndexTree.h"
+#include "platform/paradox/KeyOrder.h"
+#include "platform/paradox/RollbackJournal.h"
+#include "platform/paradox/Status.h"
+#include "platform/paradox/TableLocks.h"
+
+namespace px {
+
+class Table;
+struct Record;
+
+// The write side of an open table: sharing (locks, the journal of a dead
+// writer), the checks that decide whether we may change the table at all,
+// and the posts themselves. Table's write functions hand over to it.
+class TableWriter {
+ public:
+  TableWriter(Table& table, Env& env);
+  ~TableWriter();
+  TableWriter(const TableWriter&) = delete;
+  TableWriter& operator=(const TableWriter&) = delete;
+
+  // Around the reads of Table::Open: waits for a post of another program to
+  // finish, rolls back the journal of one that died (a read-only open cannot
+  // and fails), and keeps posts out until EndOpen.
+  Status BeginOpen();
+  void EndOpen();
+
+  StatusOr<uint64_t> Insert(std::span<const uint8_t> record);
+  StatusOr<uint64_t> Update(uint64_t ordinal, std::span<const uint8_t> old_record,
+                            std::span<const uint8_t> new_record);
+  Status Delete(uint64_t ordinal, std::span<const uint8_t> record);
+  Status LockRecord(uint64_t ordinal, std::span<const uint8_t> record, Record* fresh);
+  void UnlockRecord();
+  Status Refresh();
+
+  // Index blocks and data blocks a post changes are found through these, for
+  // tests that check the index against the chain after every step.
+  const IndexTree* index_tree() const { return index_ ? &*index_ : nullptr; }
+
+ private:
+  struct Position {
+    size_t chain_index = 0;
+    uint32_t slot = 0;
+    bool found = false;
+  };
+  // One change, planned on `editor`; says where the changed record ended.
+  using Change = std::function<Status(ChainEditor& editor, Position* where)>;
+
+  // Runs `change` as one post under the write lock; `ordinal` (may be null)
+  // gets the record's place afterwards.
+  Status Post(const Change& change, uint64_t* ordinal);
+  Status ViewConsistently(bool keep_exclusive);
+  Status RollBackHotJournal();
+  Status RefreshLocked(bool force);
+  Status Reload();
+  Status PrepareForWriting();
+  Status Commit(const ChainEditor& editor);
+  void RecountFrom(size_t chain_index);
+  std::vector<RollbackJournal::TableFile> JournalFiles() const;
+
+  // Refusals.
+  Status Refuse(const std::string& why) const;
+  Status CheckSize(std::span<const uint8_t> record) const;
+  Status CheckBlobs(std::span<const uint8_t> record, std::span<const uint8_t> old_record) const;
+  Status FindSecondaryIndexes() const;
+
+  // Keys.
+  std::span<const uint8_t> KeyOf(std::span<const uint8_t> record) const;
+  uint32_t LockHash(std::span<const uint8_t> record) const;
+  Status CheckOrder(ChainEditor& editor, size_t chain_index) const;
+  // Where `key` is or would go, found through the chain's first keys.
+  Status Find(ChainEditor& editor, std::span<const uint8_t> key, Position* position) const;
+  Status FindUnkeyed(uint64_t ordinal, std::span<const uint8_t> record, Position* position);
+  void AssignAutoIncrement(std::vector<uint8_t>& record, bool fill_blank);
+  uint64_t OrdinalOf(size_t chain_index, uint32_t slot) const;
+
+  Status KeyViolation() const;
+  Status Gone() const;
+
+  Table& t_;
+  Env& env_;
+  TableLocks locks_;
+  std::string journal_path_;
+  std::string px_path_;
+  std::string val_path_;
+
+  bool prepared_ = false;  // checks passed and index loaded for the current state
+  bool stale_ = false;     // memory may differ from the files: reload before use
+  std::unique_ptr<File> px_file_;
+  std::unique_ptr<File> val_file_;
+  std::optional<IndexTree> index_;
+  std::optional<KeyOrder> key_order_;
+  size_t key_length_ = 0;
+  std::optional<size_t> auto_increment_field_;
+};
+
+}  // namespace px
