@@ -25,5 +25,6 @@ const std::vector<Command>& Commands();
 int RunInfo(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int RunDump(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int RunCheck(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int RunCreate(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace pxtool

@@ -10,6 +10,8 @@ const std::vector<Command>& Commands() {
        "gibt alle Datensätze in Schlüsselfolge als CSV oder JSON aus", RunDump},
       {"check", "TABELLE [--password KENNWORT]",
        "prüft Kopf, Blockkette, Schlüsselfolge, .PX und .VAL einer Tabelle", RunCheck},
+      {"create", "TABELLE --fields FELDER --key N [--records DATEI.csv] (mehr: create --help)",
+       "legt eine Tabelle an und lädt Datensätze aus CSV im Format von dump", RunCreate},
   };
   return commands;
 }

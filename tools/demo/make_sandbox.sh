@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# Creates the demo sandbox: a 6.0 label table, a 6.5 profile with its own
+# table, and a Wine prefix whose registry points the program at the profile.
+#
+#   make_sandbox.sh [--pxtool PATH] [DIR]
+#
+# DIR (default: demo/ in the repository) is made afresh on every run. An
+# existing DIR is removed only when it is empty or an earlier sandbox.
+set -euo pipefail
+
+here="$(cd "$(dirname "$0")" && pwd)"
+repo="$(cd "$here/../.." && pwd)"
+pxtool="$repo/build/release/tools/pxtool"
+dir="$repo/demo"
+while (($#)); do
+  case "$1" in
+    --pxtool) pxtool="$2"; shift 2 ;;
+    -*) echo "make_sandbox.sh: unbekannte Option $1" >&2; exit 2 ;;
+    *) dir="$1"; shift ;;
+  esac
+done
+[ -x "$pxtool" ] || { echo "make_sandbox.sh: pxtool fehlt: $pxtool" >&2; exit 1; }
+
+marker=".etiketten-sandbox"
+if [ -e "$dir" ]; then
+  if [ -n "$(ls -A "$dir")" ] && [ ! -e "$dir/$marker" ]; then
+    echo "make_sandbox.sh: $dir ist kein Sandkasten und nicht leer; nichts wird gelöscht" >&2
+    exit 1
+  fi
+  rm -rf -- "$dir"
+fi
+mkdir -p "$dir/program" "$dir/profile" "$dir/wineprefix"
+touch "$dir/$marker"
+dir="$(cd "$dir" && pwd)"
+
+fields="Name:A30!,SpaltenAnz:S,ZeilenAnz:S,RandL:I,RandO:I,Breite:I,Hoehe:I,Ax:I,Ay:I,Quer:L"
+fields="$fields,MaxFAnz:S,Drucktyp:S"
+common=(--key 1 --level 7 --block-size 2048 --codepage 1252 --sort DBWINUS0)
+
+"$pxtool" create "$dir/program/userlabels.db" --fields "$fields" "${common[@]}" \
+  --records "$here/userlabels.csv"
+"$pxtool" create "$dir/profile/userlabels2.db" \
+  --fields "$fields,Papierformat:A20=A4,Randlos:L" "${common[@]}" \
+  --records "$here/userlabels2.csv"
+
+# Wine keeps the user's registry in user.reg; strings escape backslashes and
+# quotes, and characters beyond ASCII as \x with their UTF-16 code.
+profile_dir="$dir/profile/"
+escaped="$(python3 - "$profile_dir" <<'PY'
+import sys
+out = []
+text = sys.argv[1]
+units = text.encode('utf-16-le')
+codes = [int.from_bytes(units[i:i + 2], 'little') for i in range(0, len(units), 2)]
+for i, c in enumerate(codes):
+    ch = chr(c) if c < 0xD800 or c > 0xDFFF else None
+    if ch == '\\' or ch == '"':
+        out.append('\\' + ch)
+    elif 0x20 <= c < 0x7F:
+        out.append(ch)
+    else:
+        following = chr(codes[i + 1]) if i + 1 < len(codes) and codes[i + 1] < 0x80 else ''
+        out.append('\\x%04x' % c if following and following in '0123456789abcdefABCDEF'
+                   else '\\x%x' % c)
+print(''.join(out))
+PY
+)"
+cat > "$dir/wineprefix/user.reg" <<REG
+WINE REGISTRY Version 2
+;; All keys relative to \\\\User\\\\S-1-5-21-0-0-0-1000
+
+#arch=win64
+
+[Software\\\\Tandrel-Software\\\\PELORA] $(date +%s)
+"ProfileDir"="$escaped"
+REG
+
+echo "Sandkasten angelegt: $dir"
+echo "  Quelle (6.0): $dir/program/userlabels.db"
+echo "  Ziel (6.5):   $dir/profile/userlabels2.db"
+echo "  Registry:     WINEPREFIX=$dir/wineprefix"
