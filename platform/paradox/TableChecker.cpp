@@ -1,9 +1,7 @@
 #include "platform/paradox/TableChecker.h"
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
-#include <string_view>
 
 #include "platform/paradox/ByteCoding.h"
 #include "platform/paradox/CheckFindings.h"
@@ -12,6 +10,7 @@
 #include "platform/paradox/CompanionFiles.h"
 #include "platform/paradox/DataBlock.h"
 #include "platform/paradox/FileReading.h"
+#include "platform/paradox/KeyOrder.h"
 #include "platform/paradox/PrimaryIndex.h"
 #include "platform/paradox/PrimaryIndexChecker.h"
 #include "platform/paradox/RecordCodec.h"
@@ -36,38 +35,6 @@ std::string Hex(unsigned v) {
   out += kDigits[v & 0xF];
   return out;
 }
-
-// The order of the key bytes of two records: Alpha fields under the table's
-// sort order, every other type by its flipped encoding, which sorts as
-// unsigned bytes.
-class KeyOrder {
- public:
-  explicit KeyOrder(const TableHeader& h) : order_(SortOrder::ForName(h.sort_order_name)) {
-    fields_.assign(h.fields.begin(), h.fields.begin() + h.key_field_count);
-    for (const FieldDescriptor& f : fields_) length_ += f.length;
-  }
-
-  size_t length() const { return length_; }
-
-  int Compare(const uint8_t* a, const uint8_t* b) const {
-    for (const FieldDescriptor& f : fields_) {
-      int c;
-      if (f.type == FieldType::kAlpha) {
-        c = order_.Compare({reinterpret_cast<const char*>(a + f.offset), f.length},
-                           {reinterpret_cast<const char*>(b + f.offset), f.length});
-      } else {
-        c = std::memcmp(a + f.offset, b + f.offset, f.length);
-      }
-      if (c != 0) return c;
-    }
-    return 0;
-  }
-
- private:
-  const SortOrder& order_;
-  std::vector<FieldDescriptor> fields_;
-  size_t length_ = 0;
-};
 
 class TableChecker {
  public:
@@ -132,7 +99,12 @@ StatusOr<std::vector<Finding>> TableChecker::Run() {
   PX_RETURN_IF_ERROR(CheckPassword());
   CheckHeaderCounts();
   state_.assign(size_t{header_.file_blocks} + 1, kUnseen);
-  if (header_.keyed()) key_order_ = std::make_unique<KeyOrder>(header_);
+  if (header_.keyed()) {
+    key_order_ = std::make_unique<KeyOrder>(
+        std::vector<FieldDescriptor>(header_.fields.begin(),
+                                     header_.fields.begin() + header_.key_field_count),
+        SortOrder::ForName(header_.sort_order_name));
+  }
   PX_RETURN_IF_ERROR(WalkChain());
   PX_RETURN_IF_ERROR(WalkFreeList());
   CheckLostBlocks();
@@ -300,7 +272,7 @@ Status TableChecker::WalkChain() {
     entry.record_count = count;
     if (key_order_ && count > 0) {
       const uint8_t* first = bytes.data() + DataBlock::kHeaderSize;
-      entry.first_key.assign(first, first + key_order_->length());
+      entry.first_key.assign(first, first + key_order_->key_length());
       CheckKeys(number, bytes, count);
     }
     chain_.push_back(std::move(entry));
@@ -327,12 +299,12 @@ Status TableChecker::WalkChain() {
 }
 
 void TableChecker::CheckKeys(uint16_t number, const std::vector<uint8_t>& bytes, uint32_t count) {
-  const size_t key_length = key_order_->length();
+  const size_t key_length = key_order_->key_length();
   for (uint32_t slot = 0; slot < count; ++slot) {
     const uint8_t* record =
         bytes.data() + DataBlock::kHeaderSize + size_t{slot} * header_.record_size;
     if (!previous_key_.empty()) {
-      const int c = key_order_->Compare(previous_key_.data(), record);
+      const int c = key_order_->Compare(previous_key_, {record, key_length});
       const std::string here = "Datensatz " + N(slot + 1) + " in Block " + N(number);
       const std::string before =
           "Datensatz " + N(previous_key_slot_ + 1) + " in Block " + N(previous_key_block_);

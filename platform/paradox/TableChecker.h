@@ -49,6 +49,9 @@ struct Finding {
   FindingKind kind = FindingKind::kHeaderDamaged;
   std::string file;  // the .DB, .PX or .VAL concerned
   std::string message;
+
+  // The line to show; the message names the file itself.
+  const std::string& Text() const { return message; }
 };
 
 struct CheckOptions {
