@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -17,7 +18,9 @@
 #include <vector>
 
 #include "platform/paradox/ByteCoding.h"
+#include "platform/paradox/CompanionFiles.h"
 #include "platform/paradox/TableChecker.h"
+#include "tests/paradox/WriteTestTables.h"
 #include "tests/support/MemoryEnv.h"
 #include "tests/support/TestPaths.h"
 
@@ -411,6 +414,92 @@ TEST_P(DamagedCopyTest, GivesExactlyTheFindingsOfTheDefect) {
 
 INSTANTIATE_TEST_SUITE_P(PlantedDefects, DamagedCopyTest, testing::ValuesIn(DamageCases()),
                          [](const auto& info) { return info.param.name; });
+
+// --- A deeper index than the corpus has ---------------------------------------
+
+// 600 records with 255-byte keys: 7 records per data block and 7 entries per
+// index block give 86 leaves under 13 index blocks under 2 under the root.
+Files ThreeLevelTable() {
+  px::TableSpec spec;
+  spec.level = TableLevel::k7;
+  spec.block_size_kib = 2;
+  spec.language_driver = "DBWINUS0";
+  spec.fields = {writetest::Field("Name", FieldType::kAlpha, 255),
+                 writetest::Field("Nr", FieldType::kLong)};
+  spec.key_field_count = 1;
+  std::vector<writetest::Row> rows;
+  for (int i = 0; i < 600; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "Name %04d", i);
+    rows.push_back({FieldValue::Text(name), FieldValue::Integer(i)});
+  }
+  testsupport::MemoryEnv env;
+  writetest::Create(env, "/m/T.DB", spec, rows);
+  Files files;
+  for (const char* ext : {"DB", "PX"}) {
+    auto bytes = writetest::ReadFile(
+        env, px::CompanionFiles::FindOne(env, "/m/T.DB", "." + std::string(ext)));
+    if (bytes) files[ext] = *bytes;
+  }
+  return files;
+}
+
+TEST(TableCheckerTest, ThreeLevelIndexIsWalkedToItsLeaves) {
+  const Files sound = ThreeLevelTable();
+  ASSERT_EQ(sound.count("PX"), 1u);
+  ASSERT_EQ(sound.at("PX")[0x20], 3) << "the fixture must have three levels";
+  {
+    testsupport::MemoryEnv env;
+    auto findings = CheckTable(env, Install(env, sound), {});
+    ASSERT_TRUE(findings.ok()) << findings.status().message();
+    EXPECT_TRUE(findings->empty()) << Listing(*findings);
+  }
+  const Bytes& px = sound.at("PX");
+  const unsigned root = LoadLe16(px.data() + 0x1E);
+  const auto middle = static_cast<unsigned>(GetFlipped(px, EntryTail(px, root, 0)));
+
+  struct Defect {
+    const char* name;
+    std::function<void(Bytes&)> damage;
+    std::vector<K> expected;
+    std::string phrase;
+  };
+  const std::vector<Defect> defects = {
+      // The middle entry disagrees with its leaf block, and the root entry
+      // above it with the middle block's new total.
+      {"middle count",
+       [&](Bytes& b) {
+         const size_t tail = EntryTail(b, middle, 0);
+         PutFlipped(b, tail + 2, GetFlipped(b, tail + 2) + 1);
+       },
+       {K::kIndexTree, K::kIndexTree},
+       "Eintrag 1 in Block " + std::to_string(middle) + " zählt 50 Datensätze"},
+      // The first middle entry now leads to the second leaf block: the leaves
+      // leave the chain, the entry's key is not that block's first, and the
+      // second entry finds its block taken.
+      {"middle child",
+       [&](Bytes& b) {
+         PutFlipped(b, EntryTail(b, middle, 0), GetFlipped(b, EntryTail(b, middle, 1)));
+       },
+       {K::kIndexLeaves, K::kIndexTree, K::kIndexTree},
+       "wo die Blockkette Block 1 hat"},
+      {"middle key",
+       [&](Bytes& b) { ++b[RecordAt(b, middle, 1)]; },
+       {K::kIndexTree},
+       "nicht der erste Schlüssel"},
+  };
+  for (const Defect& d : defects) {
+    SCOPED_TRACE(d.name);
+    Files files = sound;
+    d.damage(files["PX"]);
+    testsupport::MemoryEnv env;
+    auto findings = CheckTable(env, Install(env, files), {});
+    ASSERT_TRUE(findings.ok()) << findings.status().message();
+    EXPECT_EQ(Kinds(*findings), d.expected) << Listing(*findings);
+    ASSERT_FALSE(findings->empty());
+    EXPECT_NE(findings->front().message.find(d.phrase), std::string::npos) << Listing(*findings);
+  }
+}
 
 // --- Hostile files -----------------------------------------------------------
 
