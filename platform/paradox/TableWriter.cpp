@@ -371,7 +371,9 @@ uint32_t TableWriter::LockHash(std::span<const uint8_t> record) const {
   if (!h.keyed()) return TableLocks::Hash(record);
   // Bytes behind an Alpha value's end are padding: they are not part of the
   // key, so they must not change its lock.
-  std::vector<uint8_t> key(record.begin(), record.begin() + static_cast<ptrdiff_t>(key_length_));
+  size_t length = 0;
+  for (size_t i = 0; i < h.key_field_count; ++i) length += h.fields[i].length;
+  std::vector<uint8_t> key(record.begin(), record.begin() + static_cast<ptrdiff_t>(length));
   for (size_t i = 0; i < h.key_field_count; ++i) {
     const FieldDescriptor& f = h.fields[i];
     if (f.type != FieldType::kAlpha) continue;
