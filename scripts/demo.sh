@@ -1,14 +1,11 @@
 #!/usr/bin/env bash
-# Sets everything up, builds, creates the demo sandbox and shows it.
+# Sets everything up, builds, creates the demo sandbox (a 6.0 table in a
+# program folder, a 6.5 table in a profile folder, a Wine registry pointing
+# at it) and starts the importer on it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-cmake --preset release -DIMPORTER_BUILD_TESTS=OFF
-cmake --build --preset release --target pxtool
+cmake --preset release -DIMPORTER_BUILD_TESTS=OFF -DIMPORTER_BUILD_BENCH=OFF >/dev/null
+cmake --build --preset release --target pxtool etikettenimport screengrab
 tools/demo/make_sandbox.sh --pxtool build/release/tools/pxtool demo
-# Until the window exists, the two tables are shown as CSV.
-for table in demo/program/userlabels.db demo/profile/userlabels2.db; do
-  echo
-  echo "== $table"
-  build/release/tools/pxtool dump --format csv "$table"
-done
+scripts/run-demo.sh

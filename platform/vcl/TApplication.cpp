@@ -17,6 +17,18 @@ TApplication::TApplication()
 
 TApplication::~TApplication() = default;
 
+int TApplication::Run(int show_command) {
+  int result = 0;
+  if (main_form_ != nullptr) {
+    main_form_->ShowWithCommand(show_command);
+    result = QApplication::exec();
+  }
+  // The windows and their components go while Qt is still there.
+  main_form_ = nullptr;
+  forms_.clear();
+  return result;
+}
+
 int TApplication::MessageBox(const std::string& text, const std::string& caption, int flags) {
   return service_->Show(text, caption, flags);
 }

@@ -4,8 +4,10 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/vcl/MessageBoxService.h"
+#include "platform/vcl/TForm.h"
 
 // The application object: its title, its modal message box and its default
 // exception display. One exists per program, reached through `Application`.
@@ -20,6 +22,21 @@ class TApplication {
   void Initialize() {}
 
   int MessageBox(const std::string& text, const std::string& caption, int flags);
+
+  // Creates a window owned by the application and stores it in `*reference`;
+  // the first one created is the main window.
+  template <typename Form>
+  void CreateForm(Form** reference) {
+    auto* form = new Form();
+    *reference = form;
+    if (main_form_ == nullptr) main_form_ = form;
+    forms_.emplace_back(form);
+  }
+  TForm* MainForm() const { return main_form_; }
+
+  // Shows the main window as `show_command` asks and runs the message loop
+  // until it closes; then frees the windows. Returns the loop's exit code.
+  int Run(int show_command = SW_SHOWNORMAL);
 
   // Replaces the message box (tests script it); nullptr restores the Qt one.
   // The caller keeps ownership.
@@ -45,6 +62,8 @@ class TApplication {
   static std::string DisplayText(const std::string& message);
 
  private:
+  std::vector<std::unique_ptr<TForm>> forms_;
+  TForm* main_form_ = nullptr;
   std::unique_ptr<MessageBoxService> qt_service_;
   MessageBoxService* service_;
 };

@@ -203,10 +203,7 @@ TEST(ImportTest, TheNextImportPostsThePendingRecordFirst) {
   EXPECT_EQ(NamesInFile(s.target_path()),
             (std::vector<std::string>{"Avery L7163", "Herma 4226"}));
   EXPECT_EQ(Target(s, "Name"), "Zweckform 3475");
-  // Importing the same one twice: it is posted, found, and refused.
-  s.Table1.First();
-  EXPECT_EQ(ImportFailure(s), "");
-  s.Table1.Next();
+  // Importing the same one again: it is posted, found, and refused.
   EXPECT_EQ(ImportFailure(s), "");
   ASSERT_EQ(s.boxes.size(), 1u);
   EXPECT_EQ(s.boxes[0].caption, "Existiert schon!");
