@@ -162,6 +162,8 @@ struct SplitCase {
   Shape expected;
 };
 
+void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
+
 class SplitTest : public TableWritingTest, public ::testing::WithParamInterface<SplitCase> {};
 
 TEST_P(SplitTest, FollowsBdesRules) {
@@ -202,6 +204,8 @@ struct DeleteCase {
   std::vector<int> deletes;
   Shape expected;
 };
+
+void PrintTo(const DeleteCase& c, std::ostream* os) { *os << c.name; }
 
 class DeleteTest : public TableWritingTest, public ::testing::WithParamInterface<DeleteCase> {};
 
@@ -531,6 +535,8 @@ void ReplaceInDb(MemoryEnv& env, const std::string& from, const std::string& to)
   ASSERT_NE(at, std::string::npos);
   PatchDb(env, at, to);
 }
+
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
 
 class RefusalTest : public TableWritingTest, public ::testing::WithParamInterface<RefusalCase> {};
 
