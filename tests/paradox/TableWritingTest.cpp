@@ -514,6 +514,32 @@ TEST_F(TableWritingTest, APostWritesOnlyWhatItChanges) {
   ExpectSound();
 }
 
+TEST_F(TableWritingTest, NoIndexEntryCountsMoreThan32767Records) {
+  // Four-byte records, 510 to a 2 KiB block, and 101 entries to a 1 KiB index
+  // block: one lowest-level index block could stand for 51 000 records, but
+  // its entry above can only say 32767. The creator closes index blocks
+  // early; inserts must keep to the same limit.
+  px::TableSpec spec;
+  spec.block_size_kib = 2;
+  spec.index_block_size_kib = 1;
+  spec.fields = {Field("Nr", FieldType::kLong)};
+  spec.key_field_count = 1;
+  std::vector<Row> rows;
+  for (int i = 1; i <= 40000; ++i) rows.push_back({FieldValue::Integer(2 * i)});
+  writetest::Create(env_, kPath, spec, rows);
+  table_ = writetest::OpenWritable(env_, kPath);
+  ASSERT_NE(table_, nullptr);
+  for (int i = 0; i < 400; ++i) {
+    auto inserted = Insert({FieldValue::Integer(2 * i + 1)});
+    ASSERT_TRUE(inserted.ok()) << inserted.status().message();
+  }
+  // Our reader refuses counts above 32767 and checks every sum.
+  auto reread = px::Table::Open(env_, kPath, px::OpenOptions());
+  ASSERT_TRUE(reread.ok()) << reread.status().message();
+  EXPECT_EQ((*reread)->RecordCount(), 40400u);
+  ExpectSound();
+}
+
 // Tables we must not change: each is refused with the engine's German text
 // before anything is written.
 struct RefusalCase {
