@@ -1,0 +1,86 @@
+#include "platform/vcl/IndicatorColumn.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "platform/db/TDataSet.h"
+#include "platform/vcl/TApplication.h"
+
+IndicatorColumn::IndicatorColumn(QWidget* parent) : QHeaderView(Qt::Vertical, parent) {
+  setSectionResizeMode(QHeaderView::Fixed);
+  setSectionsClickable(false);
+  setSectionsMovable(false);
+  setHighlightSections(false);
+}
+
+IndicatorMark IndicatorColumn::MarkOf(int row) const {
+  TDataSet* data_set = data_set_ ? data_set_() : nullptr;
+  if (data_set == nullptr || !data_set->Active()) return IndicatorMark::kNone;
+  // An empty table still shows one blank row, and it is the current one.
+  if (row != data_set->CurrentDisplayRow()) return IndicatorMark::kNone;
+  if (data_set->IsPendingRow(row)) return IndicatorMark::kInsert;
+  if (data_set->State() == dsEdit) return IndicatorMark::kEdit;
+  return IndicatorMark::kBrowse;
+}
+
+QSize IndicatorColumn::sizeHint() const {
+  // The width is fixed by the grid; measuring every section for it would
+  // touch all rows of a large table.
+  return QSize(minimumWidth(), length());
+}
+
+void IndicatorColumn::paintSection(QPainter* painter, const QRect& rect, int logical_index) const {
+  QHeaderView::paintSection(painter, rect, logical_index);
+  const IndicatorMark mark = MarkOf(logical_index);
+  if (mark == IndicatorMark::kNone) return;
+
+  painter->save();
+  painter->setRenderHint(QPainter::Antialiasing, false);
+  const QColor ink = palette().color(QPalette::WindowText);
+  painter->setPen(ink);
+  painter->setBrush(ink);
+  // Marks are drawn pixel by pixel around the middle of the cell, so that
+  // they look the same at every row height.
+  const int cx = rect.left() + (rect.width() - 1) / 2;
+  const int cy = rect.top() + (rect.height() - 1) / 2;
+  switch (mark) {
+    case IndicatorMark::kBrowse: {
+      const QPoint triangle[] = {{cx - 2, cy - 4}, {cx + 2, cy}, {cx - 2, cy + 4}};
+      painter->drawPolygon(triangle, 3);
+      break;
+    }
+    case IndicatorMark::kEdit:
+      painter->drawLine(cx - 2, cy - 5, cx + 2, cy - 5);
+      painter->drawLine(cx, cy - 4, cx, cy + 4);
+      painter->drawLine(cx - 2, cy + 5, cx + 2, cy + 5);
+      break;
+    case IndicatorMark::kInsert:
+      painter->drawLine(cx, cy - 3, cx, cy + 3);
+      painter->drawLine(cx - 3, cy - 2, cx + 3, cy + 2);
+      painter->drawLine(cx - 3, cy + 2, cx + 3, cy - 2);
+      break;
+    case IndicatorMark::kNone:
+      break;
+  }
+  painter->restore();
+}
+
+void IndicatorColumn::mousePressEvent(QMouseEvent* event) {
+  event->accept();
+  if (event->button() != Qt::LeftButton || !on_row_pressed_) return;
+  const int row = logicalIndexAt(event->position().toPoint());
+  Application->Guard([&] { on_row_pressed_(row); });
+}
+
+void IndicatorColumn::mouseDoubleClickEvent(QMouseEvent* event) {
+  mousePressEvent(event);
+}
+
+// Dragging over the column neither selects rows nor resizes them.
+void IndicatorColumn::mouseMoveEvent(QMouseEvent* event) {
+  event->accept();
+}
+
+void IndicatorColumn::mouseReleaseEvent(QMouseEvent* event) {
+  event->accept();
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QHeaderView>
+#include <functional>
+
+class TDataSet;
+
+// What the indicator column shows in front of a row.
+enum class IndicatorMark {
+  kNone,
+  kBrowse,  // right-pointing triangle: the current record, browsed
+  kEdit,    // I-beam: the current record is being edited
+  kInsert,  // asterisk: the current record is a new one, not yet written
+};
+
+// The narrow column at the grid's left edge that marks the current record.
+// It is the view's vertical header: one section per row, no text, fixed
+// width. A press on a section is handed to the grid (it selects the record);
+// the header itself neither selects nor resizes anything.
+class IndicatorColumn : public QHeaderView {
+  Q_OBJECT
+
+ public:
+  explicit IndicatorColumn(QWidget* parent = nullptr);
+
+  // Where the marks come from; null shows none.
+  void SetDataSet(std::function<TDataSet*()> data_set) { data_set_ = std::move(data_set); }
+  // Called with the row pressed (-1 below the last row).
+  void SetOnRowPressed(std::function<void(int)> handler) { on_row_pressed_ = std::move(handler); }
+
+  IndicatorMark MarkOf(int row) const;
+
+  QSize sizeHint() const override;
+
+ protected:
+  void paintSection(QPainter* painter, const QRect& rect, int logical_index) const override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  std::function<TDataSet*()> data_set_;
+  std::function<void(int)> on_row_pressed_;
+};
