@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <charconv>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -22,6 +23,8 @@ constexpr const char* kFieldHelp =
     "im Datensatz); ! Pflichtfeld, =WERT Vorgabewert (wie dump ihn schreibt).\n"
     "Die CSV-Datei hat das Format von dump --format csv: eine Kopfzeile mit Feldnamen, leere "
     "Felder sind leer; pxtool sortiert die Datensätze nach dem Schlüssel.\n";
+
+constexpr uintmax_t kMaxCsvBytes = uintmax_t{4} << 30;
 
 struct CreateArguments {
   std::string table;
@@ -124,6 +127,13 @@ class CsvRecords : public px::RecordSource {
 
   // Reads and sorts; false after a message on `err`.
   bool Load(const std::string& path, const px::TableLayout& layout, std::ostream& err) {
+    // A table holds at most 65535 blocks of 32 KiB; a CSV file far larger
+    // than that is no table's records, and is not read into memory.
+    std::error_code error;
+    const uintmax_t size = std::filesystem::file_size(path, error);
+    if (!error && size > kMaxCsvBytes) {
+      return Fail(err, path, "die Datei ist größer als 4 GiB");
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
       err << "pxtool: Die Datei '" << path << "' kann nicht gelesen werden.\n";

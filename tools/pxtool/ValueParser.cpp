@@ -120,7 +120,8 @@ bool ParseValue(px::FieldType type, std::string_view text, px::FieldValue* value
     *value = FieldValue::Null();
     return true;
   }
-  const std::string quoted = "'" + std::string(text) + "'";
+  std::string quoted(1, '\'');
+  quoted.append(text).push_back('\'');
   switch (type) {
     case FieldType::kAlpha:
     case FieldType::kMemo:
