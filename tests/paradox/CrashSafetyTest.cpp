@@ -1,0 +1,320 @@
+// A post must leave the table exactly as it was before or exactly as it is
+// after it, whatever fails and wherever the machine stops: at every single
+// file operation of a post, a crash (power cut: what was not synced is lost)
+// or a failed write (disk full, I/O error). And a real process killed in the
+// middle of its posts leaves a table that opens sound and holds a prefix of
+// them.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <random>
+#include <set>
+#include <thread>
+
+#include "platform/paradox/RollbackJournal.h"
+#include "platform/paradox/Table.h"
+#include "tests/paradox/WriteTestTables.h"
+#include "tests/support/FaultInjectingEnv.h"
+#include "tests/support/MemoryEnv.h"
+#include "tests/support/TestPaths.h"
+
+namespace {
+
+using px::FieldType;
+using px::FieldValue;
+using px::StatusCode;
+using testsupport::FaultInjectingEnv;
+using testsupport::MemoryEnv;
+using writetest::Bytes;
+using writetest::Field;
+using writetest::Files;
+using writetest::Row;
+
+const std::string kPath = "/c/labels.db";
+const std::string kJournal = px::RollbackJournal::PathFor(kPath);
+
+std::string Key(int i) {
+  char text[16];
+  std::snprintf(text, sizeof text, "K%04d", i);
+  return text;
+}
+
+Row R(int key, const std::string& text = "x") {
+  return {FieldValue::Text(Key(key)), FieldValue::Text(text)};
+}
+
+// Ten records a block, a .val and a two-level index, so that posts touch
+// every kind of file and block.
+px::TableSpec Spec() {
+  px::TableSpec spec;
+  spec.block_size_kib = 1;
+  spec.index_block_size_kib = 1;
+  px::FieldDefinition name = Field("Name", FieldType::kAlpha, 40);
+  name.required = true;
+  spec.fields = {name, Field("Text", FieldType::kAlpha, 60)};
+  spec.key_field_count = 1;
+  return spec;
+}
+
+using Operation = std::function<px::Status(px::Table&)>;
+
+px::Status InsertKey(px::Table& t, int key) {
+  return t.Insert(writetest::Encode(t, R(key))).status();
+}
+px::Status DeleteKey(px::Table& t, int key) {
+  return t.Delete(0, writetest::Encode(t, R(key)));
+}
+
+struct CrashCase {
+  const char* name;
+  Operation prepare;  // run without faults before the snapshot
+  Operation post;     // the post under test
+};
+
+void PrintTo(const CrashCase& c, std::ostream* os) { *os << c.name; }
+
+Operation Nothing() {
+  return [](px::Table&) { return px::Status::Ok(); };
+}
+
+const CrashCase kCases[] = {
+    // Splits an inner block: a new block at the end of the file, relinked
+    // neighbours, a new index entry.
+    {"InsertSplittingABlock", Nothing(), [](px::Table& t) { return InsertKey(t, 5); }},
+    // Takes the freed block back from the free list.
+    {"InsertIntoAFreedBlock",
+     [](px::Table& t) {
+       for (int k = 400; k < 420; k += 2) PX_RETURN_IF_ERROR(DeleteKey(t, k));
+       return px::Status::Ok();
+     },
+     [](px::Table& t) { return InsertKey(t, 7); }},
+    // Empties a block: free list, relinked chain, index entry removed.
+    {"DeleteFreeingABlock",
+     [](px::Table& t) {
+       for (int k = 202; k < 220; k += 2) PX_RETURN_IF_ERROR(DeleteKey(t, k));
+       return px::Status::Ok();
+     },
+     [](px::Table& t) { return DeleteKey(t, 200); }},
+    // Block 1 takes over the records of block 2.
+    {"DeleteEmptyingBlockOne",
+     [](px::Table& t) {
+       for (int k = 2; k < 20; k += 2) PX_RETURN_IF_ERROR(DeleteKey(t, k));
+       return px::Status::Ok();
+     },
+     [](px::Table& t) { return DeleteKey(t, 0); }},
+    // A new key: out of one block, into another, in one post.
+    {"UpdateMovingTheRecord", Nothing(),
+     [](px::Table& t) {
+       return t.Update(0, writetest::Encode(t, R(100)), writetest::Encode(t, R(999, "neu")))
+           .status();
+     }},
+};
+
+class CrashSafetyTest : public ::testing::TestWithParam<CrashCase> {
+ protected:
+  void SetUp() override {
+    std::vector<Row> rows;
+    for (int k = 0; k < 1000; k += 2) rows.push_back(R(k));  // 50 blocks
+    writetest::Create(base_, kPath, Spec(), rows);
+    {
+      auto table = writetest::OpenWritable(base_, kPath);
+      ASSERT_NE(table, nullptr);
+      px::Status prepared = GetParam().prepare(*table);
+      ASSERT_TRUE(prepared.ok()) << prepared.message();
+    }
+    before_ = writetest::Snapshot(base_, kPath);
+    {
+      MemoryEnv copy;
+      Restore(copy, before_);
+      auto table = writetest::OpenWritable(copy, kPath);
+      ASSERT_NE(table, nullptr);
+      px::Status posted = GetParam().post(*table);
+      ASSERT_TRUE(posted.ok()) << posted.message();
+      table.reset();
+      after_ = writetest::Snapshot(copy, kPath);
+    }
+    ASSERT_NE(before_, after_);
+  }
+
+  static void Restore(MemoryEnv& env, const Files& files) {
+    env.SetFile(kPath, *files.db);
+    env.SetFile("/c/labels.px", *files.px);
+    env.SetFile("/c/labels.val", *files.val);
+    if (env.Exists(kJournal)) ASSERT_TRUE(env.Remove(kJournal).ok());
+  }
+
+  // The table's files are the state before or after the post, byte for byte,
+  // no journal is left, and the checker finds nothing.
+  void ExpectBeforeOrAfter(MemoryEnv& env, const std::string& where) {
+    const Files now = writetest::Snapshot(env, kPath);
+    EXPECT_TRUE(now == before_ || now == after_) << where;
+    EXPECT_FALSE(env.Exists(kJournal)) << where;
+    EXPECT_EQ(writetest::Findings(env, kPath), "") << where;
+  }
+
+  MemoryEnv base_;
+  Files before_;
+  Files after_;
+};
+
+TEST_P(CrashSafetyTest, CrashAtAnyOperationOfAPostLosesNothingButThePost) {
+  bool completed = false;
+  bool saw_before = false;
+  bool saw_after = false;
+  for (int n = 1; !completed; ++n) {
+    ASSERT_LT(n, 200) << "the post never completed";
+    MemoryEnv env;
+    Restore(env, before_);
+    FaultInjectingEnv faulty(env);
+    auto table = writetest::OpenWritable(faulty, kPath);
+    ASSERT_NE(table, nullptr);
+    faulty.CrashAt(n);
+    const px::Status status = GetParam().post(*table);
+    completed = status.ok() && !faulty.crashed();
+    table.reset();  // the process is gone, and its locks with it
+    faulty.Restart();
+    const std::string where = "crash at operation " + std::to_string(n);
+    // The next program to open the table rolls back what was left half done.
+    auto reopened = writetest::OpenWritable(faulty, kPath);
+    ASSERT_NE(reopened, nullptr) << where;
+    reopened.reset();
+    ExpectBeforeOrAfter(env, where);
+    const Files now = writetest::Snapshot(env, kPath);
+    saw_before = saw_before || now == before_;
+    saw_after = saw_after || now == after_;
+  }
+  // Crashes before the commit point lose the post, later ones keep it.
+  EXPECT_TRUE(saw_before);
+  EXPECT_TRUE(saw_after);
+}
+
+TEST_P(CrashSafetyTest, FailedOperationIsReportedAndUndoneAtOnce) {
+  for (const StatusCode code : {StatusCode::kIoError, StatusCode::kDiskFull}) {
+    bool completed = false;
+    for (int n = 1; !completed; ++n) {
+      ASSERT_LT(n, 200) << "the post never completed";
+      MemoryEnv env;
+      Restore(env, before_);
+      FaultInjectingEnv faulty(env);
+      auto table = writetest::OpenWritable(faulty, kPath);
+      ASSERT_NE(table, nullptr);
+      const std::vector<Bytes> records_before = writetest::ReadAll(*table);
+      faulty.FailAt(n, code);
+      const px::Status status = GetParam().post(*table);
+      const std::string where = "failure at operation " + std::to_string(n);
+      if (status.ok()) {
+        completed = true;
+        ExpectBeforeOrAfter(env, where);
+        continue;
+      }
+      EXPECT_EQ(status.code(), code) << where << ": " << status.message();
+      // The same handle goes on with what the files hold, and can post.
+      const Files now = writetest::Snapshot(env, kPath);
+      EXPECT_TRUE(now == before_ || now == after_) << where;
+      if (now == before_) EXPECT_EQ(writetest::ReadAll(*table), records_before) << where;
+      const px::Status next = InsertKey(*table, 1001);
+      EXPECT_TRUE(next.ok()) << where << ": " << next.message();
+      table.reset();
+      EXPECT_EQ(writetest::Findings(env, kPath), "") << where;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CrashSafetyTest, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(HotJournalTest, OnlyAWritableOpenRollsBackAHalfWrittenPost) {
+  std::vector<Row> rows;
+  for (int k = 0; k < 100; k += 2) rows.push_back(R(k));
+  // The first crash after which synced table writes and the journal both
+  // survive: the table files are half written.
+  for (int n = 1;; ++n) {
+    ASSERT_LT(n, 100) << "no crash left a half-written table";
+    MemoryEnv env;
+    writetest::Create(env, kPath, Spec(), rows);
+    const Files before = writetest::Snapshot(env, kPath);
+    FaultInjectingEnv faulty(env);
+    {
+      auto table = writetest::OpenWritable(faulty, kPath);
+      ASSERT_NE(table, nullptr);
+      faulty.CrashAt(n);
+      (void)InsertKey(*table, 5);
+    }
+    faulty.Restart();
+    if (!env.Exists(kJournal) || writetest::Snapshot(env, kPath) == before) continue;
+
+    auto reader = px::Table::Open(env, kPath, px::OpenOptions());
+    ASSERT_FALSE(reader.ok());
+    EXPECT_EQ(reader.status().code(), StatusCode::kCorrupt);
+    EXPECT_NE(reader.status().message().find("unterbrochen"), std::string::npos);
+    EXPECT_TRUE(env.Exists(kJournal));
+
+    auto writer = writetest::OpenWritable(env, kPath);
+    ASSERT_NE(writer, nullptr);
+    EXPECT_FALSE(env.Exists(kJournal));
+    EXPECT_EQ(writetest::Snapshot(env, kPath), before);
+    return;
+  }
+}
+
+// A real process posting in a loop is killed at random moments. The table
+// must open sound every time and hold exactly the child's first n records.
+int Scrambled(int i) { return (i * 7919) % 100003; }
+
+[[noreturn]] void PostForever(const std::string& path) {
+  px::OpenOptions options;
+  options.read_only = false;
+  auto table = px::Table::Open(*px::Env::Default(), path, options);
+  if (!table.ok()) _exit(2);
+  for (int i = static_cast<int>((*table)->RecordCount());; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "N%06d", Scrambled(i));
+    const Bytes record = writetest::Encode(**table, {FieldValue::Text(name), FieldValue::Text("x")});
+    if (!(*table)->Insert(record).ok()) _exit(3);
+  }
+}
+
+TEST(KilledWriterTest, TableAlwaysHoldsAPrefixOfThePosts) {
+  testsupport::TempDir dir;
+  const std::string path = (dir / "labels.db").string();
+  writetest::Create(*px::Env::Default(), path, Spec());
+  std::mt19937 rng(7);
+  size_t last = 0;
+  for (int round = 0; round < 6; ++round) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) PostForever(path);
+    std::this_thread::sleep_for(
+        std::chrono::milliseconds(std::uniform_int_distribution<int>(20, 150)(rng)));
+    ASSERT_EQ(kill(child, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the child stopped by itself: " << WEXITSTATUS(status);
+
+    auto table = writetest::OpenWritable(*px::Env::Default(), path);  // rolls back
+    ASSERT_NE(table, nullptr) << "round " << round;
+    table.reset();
+    ASSERT_EQ(writetest::Findings(*px::Env::Default(), path), "") << "round " << round;
+    std::set<std::string> expected;
+    const auto rows = writetest::ReadRows(*px::Env::Default(), path);
+    for (size_t i = 0; i < rows.size(); ++i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "N%06d", Scrambled(static_cast<int>(i)));
+      expected.insert(name);
+    }
+    std::set<std::string> names;
+    for (const Row& row : rows) names.insert(row[0].text());
+    EXPECT_EQ(names, expected) << "round " << round;
+    EXPECT_GE(rows.size(), last);
+    last = rows.size();
+  }
+  EXPECT_GT(last, 0u) << "the child never got a post through";
+}
+
+}  // namespace
