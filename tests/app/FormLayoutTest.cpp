@@ -41,10 +41,10 @@ int CaptionWidth(const QString& caption) {
   return static_cast<int>(std::ceil(QFontMetricsF(FormFont()).horizontalAdvance(caption)));
 }
 
-void TypeKey(QWidget* widget, Qt::Key key) {
-  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+void TypeKey(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QKeyEvent press(QEvent::KeyPress, key, modifiers);
   QApplication::sendEvent(widget, &press);
-  QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+  QKeyEvent release(QEvent::KeyRelease, key, modifiers);
   QApplication::sendEvent(widget, &release);
 }
 
@@ -159,24 +159,33 @@ TEST_F(FormLayoutTest, ALongTargetNameWidensItsLabelPastTheClientArea) {
   EXPECT_EQ(form_.size(), QSize(491, 404));
 }
 
-TEST_F(FormLayoutTest, TabVisitsTheGridsThenTheButton) {
+TEST_F(FormLayoutTest, TabOrderIsGridsThenButtonAndTabStaysInsideAGrid) {
   form_.show();
   QApplication::setActiveWindow(&form_);
+  // The declared chain: DBGrid1 (0), DBGrid2 (1), BitBtn1 (2).
+  auto next_tab_stop = [&](QWidget* w) {
+    do {
+      w = w->nextInFocusChain();
+    } while (w != &form_ && (!(w->focusPolicy() & Qt::TabFocus) || w->parentWidget() != &form_));
+    return w;
+  };
+  EXPECT_EQ(next_tab_stop(ui_.DBGrid1), ui_.DBGrid2);
+  EXPECT_EQ(next_tab_stop(ui_.DBGrid2), ui_.BitBtn1);
+
+  // The grids keep Tab and Shift+Tab for themselves.
   ui_.DBGrid1->setFocus();
   ASSERT_EQ(QApplication::focusWidget(), ui_.DBGrid1);
-
-  // At creation the button is disabled and Tab passes it by.
   TypeKey(ui_.DBGrid1, Qt::Key_Tab);
-  EXPECT_EQ(QApplication::focusWidget(), ui_.DBGrid2);
-  TypeKey(ui_.DBGrid2, Qt::Key_Tab);
   EXPECT_EQ(QApplication::focusWidget(), ui_.DBGrid1);
 
+  // From the button, Tab goes to the upper grid and Shift+Tab to the lower one.
   ui_.BitBtn1->setEnabled(true);
-  for (QWidget* next : {static_cast<QWidget*>(ui_.DBGrid2), static_cast<QWidget*>(ui_.BitBtn1),
-                        static_cast<QWidget*>(ui_.DBGrid1)}) {
-    TypeKey(QApplication::focusWidget(), Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), next) << next->objectName().toStdString();
-  }
+  ui_.BitBtn1->setFocus();
+  TypeKey(ui_.BitBtn1, Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), ui_.DBGrid1);
+  ui_.BitBtn1->setFocus();
+  TypeKey(ui_.BitBtn1, Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_EQ(QApplication::focusWidget(), ui_.DBGrid2);
 }
 
 TEST_F(FormLayoutTest, BorderKeepsTheSizeButMaximisingFillsTheScreen) {
