@@ -61,11 +61,11 @@ GridTest::~GridTest() {
   Application->SetMessageBoxService(nullptr);
 }
 
-void GridTest::OpenTable(const std::vector<std::string>& names) {
-  OpenTable(names, testsupport::TargetLabelTableSpec());
+void GridTest::CreateTable(const std::vector<std::string>& names) {
+  CreateTable(names, testsupport::TargetLabelTableSpec());
 }
 
-void GridTest::OpenTable(const std::vector<std::string>& names, const px::TableSpec& spec) {
+void GridTest::CreateTable(const std::vector<std::string>& names, const px::TableSpec& spec) {
   std::vector<testsupport::LabelType> labels;
   for (const std::string& name : names) {
     testsupport::LabelType label;
@@ -73,6 +73,14 @@ void GridTest::OpenTable(const std::vector<std::string>& names, const px::TableS
     labels.push_back(label);
   }
   testsupport::CreateLabelTable(path_, spec, labels);
+}
+
+void GridTest::OpenTable(const std::vector<std::string>& names) {
+  OpenTable(names, testsupport::TargetLabelTableSpec());
+}
+
+void GridTest::OpenTable(const std::vector<std::string>& names, const px::TableSpec& spec) {
+  CreateTable(names, spec);
   table_.SetTableName(path_);
   table_.Open();
 }

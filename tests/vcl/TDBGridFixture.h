@@ -35,7 +35,10 @@ class GridTest : public ::testing::Test {
   GridTest();
   ~GridTest() override;
 
-  // Creates the label table (the 6.5 record) with these names and opens it.
+  // Creates the label table at path_ (the 6.5 record unless told) with
+  // these names, and opens it.
+  void CreateTable(const std::vector<std::string>& names);
+  void CreateTable(const std::vector<std::string>& names, const px::TableSpec& spec);
   void OpenTable(const std::vector<std::string>& names);
   void OpenTable(const std::vector<std::string>& names, const px::TableSpec& spec);
   // Shows the form, makes it the active window and gives the grid the focus.
