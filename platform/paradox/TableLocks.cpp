@@ -16,26 +16,36 @@ Status TableLocks::RecordBusy() const {
                                          path_ + "').");
 }
 
-Status TableLocks::Retry(LockKind kind, std::chrono::milliseconds wait) {
-  const auto deadline = std::chrono::steady_clock::now() + wait;
+Status TableLocks::Retry(uint64_t offset, LockKind kind,
+                         std::chrono::steady_clock::time_point deadline) {
   // A post takes a few milliseconds; short naps keep the wait close to it.
   auto nap = std::chrono::milliseconds(1);
   while (true) {
-    Status status = db_.Lock(kWriteLockOffset, 1, kind);
+    Status status = db_.Lock(offset, 1, kind);
     if (status.ok()) return status;
     if (status.code() != StatusCode::kLocked) return status;
     if (std::chrono::steady_clock::now() >= deadline) return TableBusy();
     std::this_thread::sleep_for(nap);
-    nap = std::min(nap * 2, std::chrono::milliseconds(20));
+    nap = std::min(nap * 2, std::chrono::milliseconds(5));
   }
 }
 
 Status TableLocks::LockShared(std::chrono::milliseconds wait) {
-  return Retry(LockKind::kShared, wait);
+  return Queued(LockKind::kShared, wait);
 }
 
 Status TableLocks::LockExclusive(std::chrono::milliseconds wait) {
-  return Retry(LockKind::kExclusive, wait);
+  return Queued(LockKind::kExclusive, wait);
+}
+
+Status TableLocks::Queued(LockKind kind, std::chrono::milliseconds wait) {
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  // Readers queue shared (a handle open for reading cannot lock exclusively):
+  // they keep writers out of the queue, not each other.
+  PX_RETURN_IF_ERROR(Retry(kQueueOffset, kind, deadline));
+  Status status = Retry(kWriteLockOffset, kind, deadline);
+  (void)db_.Unlock(kQueueOffset, 1);
+  return status;
 }
 
 void TableLocks::Unlock() { (void)db_.Unlock(kWriteLockOffset, 1); }

@@ -19,6 +19,10 @@ namespace px {
 // - The write lock (one byte at kWriteLockOffset): held exclusively for the
 //   duration of one post, shared while a handle reads the header and the
 //   block chain, so that a reader never sees a post halfway.
+// - The queue byte (kWriteLockOffset + 1): held by whoever waits for the
+//   write lock, in the mode it waits for. The system's locks do not queue, and a
+//   program that posts in a loop would otherwise take the write lock again
+//   before a waiting one ever finds it free; now it has to wait its turn.
 // - Record locks (one byte at kRecordLockBase + a 32-bit hash of the key):
 //   held exclusively from LockRecord until the record is posted, unlocked or
 //   the table is closed. Two keys with the same hash exclude each other; that
@@ -26,6 +30,7 @@ namespace px {
 class TableLocks {
  public:
   static constexpr uint64_t kWriteLockOffset = 0x4000000000000000;
+  static constexpr uint64_t kQueueOffset = kWriteLockOffset + 1;
   static constexpr uint64_t kRecordLockBase = 0x4000000100000000;
   // How long a post or an open waits for another program's post to finish.
   static constexpr std::chrono::milliseconds kWait{1000};
@@ -56,7 +61,8 @@ class TableLocks {
   Status RecordBusy() const;
 
  private:
-  Status Retry(LockKind kind, std::chrono::milliseconds wait);
+  Status Queued(LockKind kind, std::chrono::milliseconds wait);
+  Status Retry(uint64_t offset, LockKind kind, std::chrono::steady_clock::time_point deadline);
 
   File& db_;
   std::string path_;

@@ -1,0 +1,187 @@
+// Two handles or two programs on one table: record locks keep edits apart,
+// the write lock keeps posts apart, and each sees what the other posted.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <set>
+
+#include "platform/paradox/Table.h"
+#include "platform/paradox/TableLocks.h"
+#include "tests/paradox/WriteTestTables.h"
+#include "tests/support/MemoryEnv.h"
+#include "tests/support/TestPaths.h"
+
+namespace {
+
+using px::FieldType;
+using px::FieldValue;
+using px::StatusCode;
+using writetest::Bytes;
+using writetest::Field;
+using writetest::Row;
+
+std::string Key(int i) {
+  char text[16];
+  std::snprintf(text, sizeof text, "K%04d", i);
+  return text;
+}
+
+Row R(int key, const std::string& text = "x") {
+  return {FieldValue::Text(Key(key)), FieldValue::Text(text)};
+}
+
+px::TableSpec Spec() {
+  px::TableSpec spec;
+  spec.block_size_kib = 1;
+  spec.fields = {Field("Name", FieldType::kAlpha, 40), Field("Text", FieldType::kAlpha, 60)};
+  spec.key_field_count = 1;
+  return spec;
+}
+
+std::vector<Row> Rows(int count) {
+  std::vector<Row> rows;
+  for (int k = 0; k < count; ++k) rows.push_back(R(2 * k));
+  return rows;
+}
+
+// The same tests on memory and on the real file system, whose open-file
+// locks are what other programs meet.
+class SharingTest : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    if (GetParam()) {
+      env_ = px::Env::Default();
+      path_ = (dir_ / "labels.db").string();
+    } else {
+      env_ = &memory_;
+      path_ = "/s/labels.db";
+    }
+    writetest::Create(*env_, path_, Spec(), Rows(30));
+    a_ = writetest::OpenWritable(*env_, path_);
+    b_ = writetest::OpenWritable(*env_, path_);
+    ASSERT_TRUE(a_ && b_);
+  }
+  Bytes Encode(const Row& row) { return writetest::Encode(*b_, row); }  // b_ stays open
+
+  testsupport::TempDir dir_;
+  testsupport::MemoryEnv memory_;
+  px::Env* env_ = nullptr;
+  std::string path_;
+  std::unique_ptr<px::Table> a_, b_;
+};
+
+TEST_P(SharingTest, ALockedRecordCannotBeLockedChangedOrDeletedByAnother) {
+  px::Record fresh;
+  ASSERT_TRUE(a_->LockRecord(5, Encode(R(10)), &fresh).ok());
+  EXPECT_EQ(fresh.bytes, Encode(R(10)));
+
+  const px::Status locked = b_->LockRecord(5, Encode(R(10)), &fresh);
+  EXPECT_EQ(locked.code(), StatusCode::kLocked);
+  EXPECT_NE(locked.message().find("gesperrt"), std::string::npos);
+  EXPECT_EQ(b_->Update(5, Encode(R(10)), Encode(R(10, "b"))).status().code(), StatusCode::kLocked);
+  EXPECT_EQ(b_->Delete(5, Encode(R(10))).code(), StatusCode::kLocked);
+  // Other records stay free.
+  ASSERT_TRUE(b_->LockRecord(6, Encode(R(12)), &fresh).ok());
+  ASSERT_TRUE(b_->Update(6, Encode(R(12)), Encode(R(12, "b"))).ok());
+
+  // Posting the edit releases the lock.
+  ASSERT_TRUE(a_->Update(5, Encode(R(10)), Encode(R(10, "a"))).ok());
+  ASSERT_TRUE(b_->LockRecord(5, Encode(R(10, "a")), &fresh).ok());
+  EXPECT_EQ(a_->LockRecord(5, Encode(R(10, "a")), &fresh).code(), StatusCode::kLocked);
+  b_->UnlockRecord();
+  ASSERT_TRUE(a_->LockRecord(5, Encode(R(10, "a")), &fresh).ok());
+  // So does closing the table.
+  a_.reset();
+  EXPECT_TRUE(b_->Delete(5, Encode(R(10, "a"))).ok());
+}
+
+TEST_P(SharingTest, EachHandleWorksOnWhatTheOtherPosted) {
+  // b learns of a's posts before it changes anything itself.
+  ASSERT_TRUE(a_->Insert(Encode(R(7))).ok());
+  ASSERT_TRUE(a_->Delete(0, Encode(R(0))).ok());
+  EXPECT_EQ(b_->Insert(Encode(R(7))).status().code(), StatusCode::kKeyViolation);
+  auto inserted = b_->Insert(Encode(R(9)));
+  ASSERT_TRUE(inserted.ok()) << inserted.status().message();
+  EXPECT_EQ(*inserted, 5u);  // after K0002 K0004 K0006 K0007 K0008
+  EXPECT_EQ(b_->Delete(0, Encode(R(0))).code(), StatusCode::kRecordNotFound);
+
+  // A record lock hands out the record as it is now, whatever the caller saw.
+  ASSERT_TRUE(b_->Update(1, Encode(R(4)), Encode(R(4, "von b"))).ok());
+  px::Record fresh;
+  ASSERT_TRUE(a_->LockRecord(1, Encode(R(4)), &fresh).ok());
+  EXPECT_EQ(fresh.bytes, Encode(R(4, "von b")));
+  a_->UnlockRecord();
+
+  // Refresh shows a reader the other's changes.
+  ASSERT_TRUE(a_->Refresh().ok());
+  EXPECT_EQ(a_->RecordCount(), 31u);
+  EXPECT_EQ(writetest::ReadAll(*a_), writetest::ReadAll(*b_));
+  EXPECT_EQ(writetest::Findings(*env_, path_), "");
+}
+
+TEST_P(SharingTest, APostWaitsForAnotherAndThenGivesUp) {
+  // Another program in the middle of a post holds the write lock.
+  auto other = env_->Open(path_, px::OpenMode::kReadWrite);
+  ASSERT_TRUE(other.ok());
+  ASSERT_TRUE((*other)->Lock(px::TableLocks::kWriteLockOffset, 1, px::LockKind::kExclusive).ok());
+  const writetest::Files before = writetest::Snapshot(*env_, path_);
+  const auto inserted = a_->Insert(Encode(R(1)));
+  EXPECT_EQ(inserted.status().code(), StatusCode::kLocked);
+  EXPECT_NE(inserted.status().message().find("wird gerade von einem anderen Programm geändert"),
+            std::string::npos);
+  EXPECT_EQ(writetest::Snapshot(*env_, path_), before);
+  ASSERT_TRUE((*other)->Unlock(px::TableLocks::kWriteLockOffset, 1).ok());
+  EXPECT_TRUE(a_->Insert(Encode(R(1))).ok());
+}
+
+INSTANTIATE_TEST_SUITE_P(Envs, SharingTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Files" : "Memory"; });
+
+// Two programs insert at the same time; neither loses a record.
+TEST(TwoProcessesTest, ConcurrentInsertsAllArrive) {
+  testsupport::TempDir dir;
+  const std::string path = (dir / "labels.db").string();
+  writetest::Create(*px::Env::Default(), path, Spec(), Rows(10));
+  constexpr int kEach = 120;
+  pid_t children[2];
+  for (int c = 0; c < 2; ++c) {
+    children[c] = fork();
+    ASSERT_GE(children[c], 0);
+    if (children[c] != 0) continue;
+    px::OpenOptions options;
+    options.read_only = false;
+    auto table = px::Table::Open(*px::Env::Default(), path, options);
+    if (!table.ok()) {
+      std::fprintf(stderr, "child %d: %s\n", c, table.status().message().c_str());
+      _exit(2);
+    }
+    for (int i = 0; i < kEach; ++i) {
+      // Interleaved keys: both write into the same blocks.
+      const int key = 1000 + 2 * i + c;
+      const Bytes record = writetest::Encode(**table, R(key));
+      auto done = (*table)->Insert(record);
+      if (!done.ok()) {
+        std::fprintf(stderr, "child %d: %s\n", c, done.status().message().c_str());
+        _exit(3);
+      }
+    }
+    _exit(0);
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
+  std::set<std::string> names;
+  for (const Row& row : writetest::ReadRows(*px::Env::Default(), path)) names.insert(row[0].text());
+  EXPECT_EQ(names.size(), 10u + 2 * kEach);
+  for (int key = 1000; key < 1000 + 2 * kEach; ++key) EXPECT_TRUE(names.count(Key(key))) << key;
+  EXPECT_EQ(writetest::Findings(*px::Env::Default(), path), "");
+}
+
+}  // namespace
