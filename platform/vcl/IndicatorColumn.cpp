@@ -30,7 +30,10 @@ QSize IndicatorColumn::sizeHint() const {
 }
 
 void IndicatorColumn::paintSection(QPainter* painter, const QRect& rect, int logical_index) const {
+  // The style's header drawing leaves a clip behind that would hide the mark.
+  painter->save();
   QHeaderView::paintSection(painter, rect, logical_index);
+  painter->restore();
   const IndicatorMark mark = MarkOf(logical_index);
   if (mark == IndicatorMark::kNone) return;
 

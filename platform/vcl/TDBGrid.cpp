@@ -54,6 +54,7 @@ TDBGrid::TDBGrid(QWidget* parent)
   titles->setSectionsMovable(false);
   titles->setHighlightSections(false);
   titles->setStretchLastSection(false);
+  titles->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   titles->setMinimumSectionSize(1);
   titles->viewport()->installEventFilter(this);
   indicator_->setMinimumSectionSize(1);

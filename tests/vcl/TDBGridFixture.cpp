@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QTest>
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/db/TField.h"
@@ -23,10 +24,11 @@ const bool kQtApplication = testsupport::RegisterQtApplication();
 }  // namespace
 
 std::vector<std::string> Labels(int count) {
+  const int digits = std::max(2, static_cast<int>(std::to_string(count).size()));
   std::vector<std::string> names;
   for (int i = 1; i <= count; ++i) {
     char name[32];
-    std::snprintf(name, sizeof name, "Etikett %02d", i);
+    std::snprintf(name, sizeof name, "Etikett %0*d", digits, i);
     names.push_back(name);
   }
   return names;

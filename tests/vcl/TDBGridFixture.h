@@ -24,7 +24,8 @@ inline constexpr TDBGridOptions kWindowGridOptions = dgEditing | dgTitles | dgIn
                                                      dgColLines | dgRowLines | dgTabs |
                                                      dgConfirmDelete | dgCancelOnExit;
 
-// "Etikett 01" ... "Etikett nn": names whose order is plain to see.
+// "Etikett 01" ... "Etikett nn", numbered with as many digits as `count`
+// has (at least two): names whose order is plain to see.
 std::vector<std::string> Labels(int count);
 
 // A form as the window has it: a grid of the window's size over a label
