@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTest>
 #include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/db/TField.h"
+#include "platform/vcl/MessageBoxService.h"
 #include "tests/vcl/TDBGridFixture.h"
 
 namespace gridtest {
@@ -199,6 +201,60 @@ TEST_F(GridTest, PageKeysMoveByTheRowsOnScreen) {
     EXPECT_EQ(grid_->currentIndex().row(), c.row) << c.what;
     EXPECT_EQ(grid_->IndicatorMarkOf(c.row), IndicatorMark::kBrowse) << c.what;
   }
+}
+
+TEST_F(GridTest, AFailedPostKeepsTheRecordPendingAndShowsTheError) {
+  OpenTable(Labels(6));
+  ShowForm();
+  table_.MoveToDisplayRow(3);
+  Press(Qt::Key_F2);
+  Type("Etikett 01");  // a key another record has
+  Press(Qt::Key_Down);
+  ASSERT_EQ(boxes_.shown().size(), 1u);
+  EXPECT_EQ(boxes_.shown()[0].flags, MB_OK | MB_ICONERROR);
+  EXPECT_EQ(table_.State(), dsEdit);
+  EXPECT_EQ(CurrentRow(), 3);
+  EXPECT_EQ(grid_->IndicatorMarkOf(3), IndicatorMark::kEdit);
+  EXPECT_EQ(EditorText(), "Etikett 01");
+  ExpectFile(Labels(6));
+
+  // The failure comes back with every move until the record is cancelled.
+  Press(Qt::Key_Up);
+  EXPECT_EQ(boxes_.shown().size(), 2u);
+  EXPECT_EQ(CurrentRow(), 3);
+  Press(Qt::Key_Escape);  // the text is the field's already: cancels the edit
+  EXPECT_EQ(table_.State(), dsBrowse);
+  EXPECT_EQ(CurrentName(), "Etikett 04");
+  Press(Qt::Key_Up);
+  EXPECT_EQ(CurrentRow(), 2);
+  EXPECT_EQ(boxes_.shown().size(), 2u);
+  ExpectFile(Labels(6));
+}
+
+TEST_F(GridTest, AGridOverAClosedTableShowsNothingAndIgnoresEveryKey) {
+  ShowForm();
+  const struct {
+    int key;
+    Qt::KeyboardModifiers modifiers;
+  } keys[] = {{Qt::Key_Up, kNone},     {Qt::Key_Down, kNone},   {Qt::Key_Tab, kNone},
+              {Qt::Key_Tab, kShift},   {Qt::Key_PageUp, kNone}, {Qt::Key_PageDown, kCtrl},
+              {Qt::Key_Home, kNone},   {Qt::Key_End, kCtrl},    {Qt::Key_Insert, kNone},
+              {Qt::Key_Delete, kCtrl}, {Qt::Key_F2, kNone},     {Qt::Key_Return, kNone},
+              {Qt::Key_Escape, kNone}, {Qt::Key_X, kNone},      {Qt::Key_Backspace, kNone}};
+  for (const auto& k : keys) Press(k.key, k.modifiers);
+  QTest::mouseClick(grid_->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(40, 8));
+  EXPECT_TRUE(boxes_.shown().empty());
+  EXPECT_EQ(grid_->model()->rowCount(), 0);
+  EXPECT_FALSE(grid_->EditorMode());
+  EXPECT_TRUE(FocusInGrid());
+  EXPECT_EQ(grid_->IndicatorMarkOf(0), IndicatorMark::kNone);
+
+  // Opened, it shows the records at once; closed again, none.
+  OpenTable(Labels(3));
+  EXPECT_EQ(RowTexts(), Labels(3));
+  EXPECT_EQ(grid_->IndicatorMarkOf(0), IndicatorMark::kBrowse);
+  table_.Close();
+  EXPECT_EQ(grid_->model()->rowCount(), 0);
 }
 
 }  // namespace
