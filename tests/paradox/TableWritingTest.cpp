@@ -423,62 +423,13 @@ TEST_F(TableWritingTest, EncryptedTablesAreWrittenEncrypted) {
   EXPECT_TRUE(findings->empty());
 }
 
-// Wraps an Env and records the writes that reach the table files.
-class CountingEnv : public px::Env {
- public:
-  explicit CountingEnv(px::Env& base) : base_(base) {}
-  std::map<std::string, int> writes;
-
-  px::StatusOr<std::unique_ptr<px::File>> Open(const std::string& path, px::OpenMode mode) override {
-    auto file = base_.Open(path, mode);
-    if (!file.ok()) return file;
-    return std::unique_ptr<px::File>(new CountingFile(std::move(file.value()), path, *this));
-  }
-  bool Exists(const std::string& path) override { return base_.Exists(path); }
-  bool IsWritable(const std::string& path) override { return base_.IsWritable(path); }
-  px::Status Remove(const std::string& path) override { return base_.Remove(path); }
-  px::Status Rename(const std::string& a, const std::string& b) override {
-    return base_.Rename(a, b);
-  }
-  px::Status SyncDir(const std::string& dir) override { return base_.SyncDir(dir); }
-  px::StatusOr<std::vector<std::string>> ListDir(const std::string& dir) override {
-    return base_.ListDir(dir);
-  }
-
- private:
-  class CountingFile : public px::File {
-   public:
-    CountingFile(std::unique_ptr<px::File> base, std::string path, CountingEnv& env)
-        : base_(std::move(base)), path_(std::move(path)), env_(env) {}
-    px::Status ReadAt(uint64_t o, std::span<uint8_t> out, size_t* n) override {
-      return base_->ReadAt(o, out, n);
-    }
-    px::Status WriteAt(uint64_t o, std::span<const uint8_t> data) override {
-      if (path_.find("-journal") == std::string::npos) ++env_.writes[path_];
-      return base_->WriteAt(o, data);
-    }
-    px::StatusOr<uint64_t> Size() override { return base_->Size(); }
-    px::Status Truncate(uint64_t size) override { return base_->Truncate(size); }
-    px::Status Sync() override { return base_->Sync(); }
-    px::Status Lock(uint64_t o, uint64_t l, px::LockKind k) override { return base_->Lock(o, l, k); }
-    px::Status Unlock(uint64_t o, uint64_t l) override { return base_->Unlock(o, l); }
-
-   private:
-    std::unique_ptr<px::File> base_;
-    std::string path_;
-    CountingEnv& env_;
-  };
-
-  px::Env& base_;
-};
-
 TEST_F(TableWritingTest, APostWritesOnlyWhatItChanges) {
   // 600 records: 60 data blocks, whose index needs two levels of 1 KiB
   // blocks (22 entries each).
   px::TableSpec spec = SmallBlocks();
   spec.index_block_size_kib = 1;
   writetest::Create(env_, kPath, spec, Rows(Range(0, 1200, 2)));
-  CountingEnv counting(env_);
+  writetest::RecordingEnv counting(env_);
   table_ = writetest::OpenWritable(counting, kPath);
   ASSERT_NE(table_, nullptr);
   ASSERT_EQ(table_->primary_index()->levels(), 2);
@@ -507,9 +458,9 @@ TEST_F(TableWritingTest, APostWritesOnlyWhatItChanges) {
     counting.writes.clear();
     px::Status status = c.post();
     ASSERT_TRUE(status.ok()) << c.what << ": " << status.message();
-    EXPECT_EQ(counting.writes[kPath], c.db) << c.what;
-    EXPECT_EQ(counting.writes[px], c.px) << c.what;
-    EXPECT_EQ(counting.writes[val], c.val) << c.what;
+    EXPECT_EQ(counting.Count(kPath), c.db) << c.what;
+    EXPECT_EQ(counting.Count(px), c.px) << c.what;
+    EXPECT_EQ(counting.Count(val), c.val) << c.what;
   }
   ExpectSound();
 }

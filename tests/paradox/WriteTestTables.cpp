@@ -24,12 +24,48 @@ class RowSource : public px::RecordSource {
   size_t next_ = 0;
 };
 
+class RecordingFile : public px::File {
+ public:
+  RecordingFile(std::unique_ptr<px::File> base, std::string path, RecordingEnv& env)
+      : base_(std::move(base)), path_(std::move(path)), env_(env) {}
+  px::Status ReadAt(uint64_t offset, std::span<uint8_t> out, size_t* got) override {
+    return base_->ReadAt(offset, out, got);
+  }
+  px::Status WriteAt(uint64_t offset, std::span<const uint8_t> data) override {
+    if (path_.find("-journal") == std::string::npos) {
+      env_.writes[path_].emplace_back(offset, data.size());
+    }
+    return base_->WriteAt(offset, data);
+  }
+  px::StatusOr<uint64_t> Size() override { return base_->Size(); }
+  px::Status Truncate(uint64_t size) override { return base_->Truncate(size); }
+  px::Status Sync() override { return base_->Sync(); }
+  px::Status Lock(uint64_t offset, uint64_t length, px::LockKind kind) override {
+    return base_->Lock(offset, length, kind);
+  }
+  px::Status Unlock(uint64_t offset, uint64_t length) override {
+    return base_->Unlock(offset, length);
+  }
+
+ private:
+  std::unique_ptr<px::File> base_;
+  std::string path_;
+  RecordingEnv& env_;
+};
+
 std::string BaseName(const std::string& path) {
   const size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 }  // namespace
+
+px::StatusOr<std::unique_ptr<px::File>> RecordingEnv::Open(const std::string& path,
+                                                           px::OpenMode mode) {
+  auto file = base_.Open(path, mode);
+  if (!file.ok()) return file;
+  return std::unique_ptr<px::File>(new RecordingFile(std::move(file.value()), path, *this));
+}
 
 px::FieldDefinition Field(const std::string& name, px::FieldType type, uint8_t size) {
   px::FieldDefinition f;
