@@ -216,10 +216,18 @@ TEST_F(GridEditor, AnEditRefusedAfterEnteringEditStateDropsOnlyThatChange) {
   EXPECT_EQ(EditorText(), "Etikett 04");
   EXPECT_EQ(table_.State(), dsEdit);
   EXPECT_EQ(grid_->IndicatorMarkOf(3), IndicatorMark::kEdit);
+  // Esc right away leaves edit state: nothing was typed.
+  Press(Qt::Key_Escape);
+  EXPECT_EQ(table_.State(), dsBrowse);
+  EXPECT_FALSE(grid_->EditorMode());
+
+  Type("x");  // asks again, is refused again
+  EXPECT_EQ(after_edit_calls, 2);
   Type("y");
   EXPECT_EQ(EditorText(), "y");
-  EXPECT_EQ(after_edit_calls, 1);
+  EXPECT_EQ(after_edit_calls, 2);
   Press(Qt::Key_Escape);  // restores the text
+  EXPECT_EQ(table_.State(), dsEdit);
   Press(Qt::Key_Escape);  // leaves edit state
   EXPECT_EQ(table_.State(), dsBrowse);
   EXPECT_TRUE(boxes_.shown().empty());

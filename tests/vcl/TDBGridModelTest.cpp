@@ -300,5 +300,56 @@ TEST_F(GridTest, ADamagedRecordShowsOneErrorAndTheRestOfTheTable) {
   EXPECT_EQ(grid_->model()->index(3, 0).data().toString(), "False");
 }
 
+TEST_F(GridTest, OptionsShapeTheGrid) {
+  OpenTable(Labels(6));
+  ShowForm();
+  QHeaderView* titles = grid_->horizontalHeader();
+  QHeaderView* indicator = grid_->verticalHeader();
+
+  // The window's grids: one fixed column of 439 pixels and its line.
+  EXPECT_EQ(grid_->columnWidth(0), 439 + 1);
+  EXPECT_EQ(titles->sectionResizeMode(0), QHeaderView::Fixed);
+  EXPECT_FALSE(titles->sectionsMovable());
+  EXPECT_FALSE(titles->isHidden());
+  EXPECT_FALSE(indicator->isHidden());
+  EXPECT_EQ(titles->model()->headerData(0, Qt::Horizontal).toString(), "Name");
+
+  grid_->SetOptions(kWindowGridOptions | dgColumnResize);
+  EXPECT_EQ(titles->sectionResizeMode(0), QHeaderView::Interactive);
+  grid_->SetOptions(kWindowGridOptions & ~(dgTitles | dgIndicator | dgColLines));
+  EXPECT_TRUE(titles->isHidden());
+  EXPECT_TRUE(indicator->isHidden());
+  EXPECT_EQ(grid_->columnWidth(0), 439);
+
+  // Without dgEditing, or with whole rows selected, nothing edits.
+  for (TDBGridOptions options :
+       {kWindowGridOptions & ~dgEditing, kWindowGridOptions | dgRowSelect}) {
+    grid_->SetOptions(options);
+    Press(Qt::Key_F2);
+    Type("x");
+    EXPECT_FALSE(grid_->EditorMode());
+    EXPECT_EQ(table_.State(), dsBrowse);
+    if (!(options & dgEditing)) {
+      Press(Qt::Key_Insert);
+      Press(Qt::Key_Delete, Qt::ControlModifier);
+      Press(Qt::Key_End);
+      Press(Qt::Key_Down);
+      EXPECT_EQ(table_.State(), dsBrowse);
+      EXPECT_TRUE(boxes_.shown().empty());
+    }
+  }
+
+  // dgAlwaysShowEditor: open whenever the grid has the focus, even after Esc.
+  grid_->SetOptions(kWindowGridOptions | dgAlwaysShowEditor);
+  EXPECT_TRUE(grid_->EditorMode());
+  Press(Qt::Key_Escape);
+  EXPECT_TRUE(grid_->EditorMode());
+  button_->setFocus();
+  EXPECT_FALSE(grid_->EditorMode());
+  grid_->setFocus();
+  EXPECT_TRUE(grid_->EditorMode());
+  ExpectFile(Labels(6));
+}
+
 }  // namespace
 }  // namespace gridtest
