@@ -356,7 +356,8 @@ Status TableWriter::KeyViolation() const {
 Status TableWriter::Gone() const {
   return Status(StatusCode::kRecordNotFound,
                 "Der Datensatz ist in der Tabelle '" + t_.path_ +
-                    "' nicht mehr vorhanden; ein anderes Programm hat ihn gelöscht oder geändert.");
+                    "' nicht vorhanden; vielleicht hat ein anderes Programm ihn gelöscht oder "
+                    "seinen Schlüssel geändert.");
 }
 
 // ---------------------------------------------------------------------------

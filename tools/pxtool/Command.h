@@ -26,5 +26,7 @@ int RunInfo(const std::vector<std::string>& args, std::ostream& out, std::ostrea
 int RunDump(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int RunCheck(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int RunCreate(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int RunInsert(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int RunDelete(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace pxtool

@@ -12,6 +12,10 @@ const std::vector<Command>& Commands() {
        "prüft Kopf, Blockkette, Schlüsselfolge, .PX und .VAL einer Tabelle", RunCheck},
       {"create", "TABELLE --fields FELDER --key N [--records DATEI.csv] (mehr: create --help)",
        "legt eine Tabelle an und lädt Datensätze aus CSV im Format von dump", RunCreate},
+      {"insert", "TABELLE [DATEI.csv|-] [--password KENNWORT]",
+       "fügt Datensätze aus CSV im Format von dump ein (ohne Datei: Standardeingabe)", RunInsert},
+      {"delete", "TABELLE SCHLÜSSEL... [--password KENNWORT]",
+       "löscht die Datensätze mit diesen Schlüsseln (mehrere Felder: eine CSV-Zeile)", RunDelete},
   };
   return commands;
 }
