@@ -10,7 +10,9 @@
 namespace bench {
 
 // The console report, plus the time per iteration of every benchmark so that
-// comparisons can be printed as ratios once all have run.
+// comparisons can be printed as ratios once all have run. Both CPU and real
+// time are kept: on a machine shared with other work the real time includes
+// waiting for a processor, and the CPU time is the steadier comparison.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   struct Ratio {
@@ -26,7 +28,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void PrintRatios(const std::vector<Ratio>& ratios, std::ostream& out) const;
 
  private:
-  std::map<std::string, double> seconds_;  // per iteration, by benchmark name
+  struct Seconds {
+    double cpu = 0;
+    double real = 0;
+  };
+  std::map<std::string, Seconds> seconds_;  // per iteration, by benchmark name
 };
 
 }  // namespace bench

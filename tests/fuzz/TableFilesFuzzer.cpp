@@ -82,11 +82,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   px::OpenOptions open_options;
   open_options.password = kPassword;
-  auto table = px::Table::Open(env, kStem + ".DB", open_options);
-  if (table.ok()) {
-    ReadEverything(*table.value());
-  } else {
-    RequireNamesFile(table.status().message());
+  px::Status opened;
+  {
+    auto table = px::Table::Open(env, kStem + ".DB", open_options);
+    if (table.ok()) {
+      ReadEverything(*table.value());
+    } else {
+      opened = table.status();
+      RequireNamesFile(opened.message());
+    }
   }
 
   px::CheckOptions check_options;
@@ -98,5 +102,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   FUZZ_ASSERT(findings->size() <= check_options.max_findings + 1, "findings beyond the cap");
   for (const px::Finding& finding : findings.value()) RequireNamesFile(finding.message);
+  // The checker looks at everything Open looks at except the .MB, so a table
+  // it finds sound must open, or `pxtool check` would pass a table the
+  // program refuses.
+  if (findings->empty() && opened.code() == px::StatusCode::kCorrupt &&
+      opened.message().find(kStem + ".MB") == std::string::npos) {
+    FUZZ_ASSERT(false, "the checker finds nothing, but: " + opened.message());
+  }
   return 0;
 }
