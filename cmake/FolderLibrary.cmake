@@ -26,6 +26,10 @@ function(folder_tests target)
   endif()
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} test_support GTest::gtest_main GTest::gmock)
+  # Fixtures spell out only the fields a case needs; the rest stay blank.
+  if(NOT MSVC)
+    target_compile_options(${target} PRIVATE -Wno-missing-field-initializers)
+  endif()
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
