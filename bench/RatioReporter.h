@@ -21,6 +21,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
     std::string denominator;
   };
 
+  explicit RatioReporter(OutputOptions options) : ConsoleReporter(options) {}
+
   void ReportRuns(const std::vector<Run>& runs) override;
 
   // One line per ratio; a ratio whose benchmarks did not run (filtered out,

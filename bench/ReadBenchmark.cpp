@@ -56,6 +56,21 @@ const std::string* TablePath(benchmark::State& state, int64_t records) {
   return &found->second;
 }
 
+// Opening reads the header, the block chain's headers and the .PX, never
+// the records.
+void Open(benchmark::State& state) {
+  const std::string* path = TablePath(state, state.range(0));
+  if (path == nullptr) return;
+  for (auto _ : state) {
+    auto table = px::Table::Open(*px::Env::Default(), *path, {});
+    if (!table.ok()) {
+      state.SkipWithError(table.status().message().c_str());
+      return;
+    }
+    benchmark::DoNotOptimize(table.value().get());
+  }
+}
+
 void OpenAndScan(benchmark::State& state) {
   const std::string* path = TablePath(state, state.range(0));
   if (path == nullptr) return;
@@ -172,6 +187,7 @@ void Sizes(benchmark::internal::Benchmark* b) {
   b->Unit(benchmark::kMillisecond);
 }
 
+BENCHMARK(Open)->Apply(Sizes);
 BENCHMARK(OpenAndScan)->Apply(Sizes);
 BENCHMARK(PxlibOpenAndScan)->Apply(Sizes);
 BENCHMARK(RawRead)->Apply(Sizes);
@@ -182,11 +198,14 @@ BENCHMARK(LocateLast)->Apply(Sizes);
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  bench::RatioReporter reporter;
+  // Colour only on a terminal, as the library's own console report does.
+  bench::RatioReporter reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_Defaults
+                                                      : benchmark::ConsoleReporter::OO_Tabular);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::vector<bench::RatioReporter::Ratio> ratios;
   for (int64_t size : kSizes) {
     const std::string n = "/" + std::to_string(size);
+    ratios.push_back({"open / our scan" + n, "Open" + n, "OpenAndScan" + n});
     ratios.push_back({"our scan / pxlib" + n, "OpenAndScan" + n, "PxlibOpenAndScan" + n});
     ratios.push_back({"our scan / raw read" + n, "OpenAndScan" + n, "RawRead" + n});
     ratios.push_back({"Locate (last, ci) / our scan" + n, "LocateLast" + n, "OpenAndScan" + n});
