@@ -354,7 +354,13 @@ void WineRegFile::AddKey(const std::string& path, std::chrono::system_clock::tim
                 static_cast<unsigned>(file_time));
 
   const std::u16string utf16 = Utf8ToUtf16(path);
-  if (!text_.empty() && text_.back() != '\n') text_ += newline_;
+  // Finish the last line as the file's own line ends do; a file cut after
+  // the carriage return of its last line ending needs only the line feed.
+  if (!text_.empty() && text_.back() == '\r') {
+    text_ += '\n';
+  } else if (!text_.empty() && text_.back() != '\n') {
+    text_ += newline_;
+  }
   text_ += newline_ + "[" + EncodeKeyPath(utf16) + "] " + std::to_string(ticks_1970 / 10000000) +
            newline_ + time_line + newline_;
   sections_.push_back(Section{FoldName(utf16), {}});

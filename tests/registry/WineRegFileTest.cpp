@@ -77,6 +77,8 @@ TEST(WineRegFileTest, AddedKeyFollowsTheFilesLineEnds) {
   const Case cases[] = {
       {"WINE REGISTRY Version 2\n[A] 1\n\"x\"=\"1\"", "\"x\"=\"1\"\n\n[B] "},
       {"WINE REGISTRY Version 2\r\n[A] 1\r\n\"x\"=\"1\"\r\n", "\"x\"=\"1\"\r\n\r\n[B] "},
+      // Cut after the carriage return of its last line end (found by fuzzing).
+      {"WINE REGISTRY Version 2\r\n[A] 1\r\n\"x\"=\"1\"\r", "\"x\"=\"1\"\r\n\r\n[B] "},
   };
   for (const Case& c : cases) {
     WineRegFile file = ParseOrDie(c.text);
