@@ -115,6 +115,7 @@ void TDBGrid::SetColumn(const std::string& field_name, const std::string& title,
   model_->SetFieldName(field_name);
   model_->SetTitle(QString::fromStdString(title));
   ApplyLayout();
+  FollowCurrent(/*centre=*/false);
 }
 
 const std::string& TDBGrid::FieldName() const {
@@ -545,7 +546,13 @@ void TDBGrid::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void TDBGrid::ClickRow(int row, bool on_cell) {
-  if (!HasFocusWithin()) setFocus(Qt::MouseFocusReason);
+  if (!HasFocusWithin()) {
+    setFocus(Qt::MouseFocusReason);
+    // Another control that could not be left kept the focus: the click is
+    // not ours. (Without any focus widget the window is just being
+    // activated, and the click counts.)
+    if (QApplication::focusWidget() != nullptr && !HasFocusWithin()) return;
+  }
   if (!Active() || row < 0) return;
   TDataSet* data_set = DataSet();
   const bool current = row == data_set->CurrentDisplayRow();

@@ -130,6 +130,8 @@ const KeyCase kKeyCases[] = {
     {"EscRestoresAChangedText", Typed(3, "Neu"), Qt::Key_Escape, kNone, dsEdit, 3, E, 20, L(4)},
     {"EscCancelsAnEditWhoseTextWasStored", Stored(3, "Neu"), Qt::Key_Escape, kNone, dsBrowse, 3, B,
      20, L(4)},
+    {"EscDiscardsAnUnchangedAppendedRecord", Appended(), Qt::Key_Escape, kNone, dsBrowse, 19, B, 20,
+     L(20)},
     {"EscDiscardsAnUnchangedNewRecord", Inserted(3), Qt::Key_Escape, kNone, dsBrowse, 3, B, 20,
      L(4)},
     {"EscDiscardsAPendingRecordWithValues", Inserted(3, "Import"), Qt::Key_Escape, kNone, dsBrowse,
