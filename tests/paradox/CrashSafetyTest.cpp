@@ -146,7 +146,9 @@ class CrashSafetyTest : public ::testing::TestWithParam<CrashCase> {
     env.SetFile(kPath, *files.db);
     env.SetFile("/c/labels.px", *files.px);
     env.SetFile("/c/labels.val", *files.val);
-    if (env.Exists(kJournal)) ASSERT_TRUE(env.Remove(kJournal).ok());
+    if (env.Exists(kJournal)) {
+      ASSERT_TRUE(env.Remove(kJournal).ok());
+    }
   }
 
   // The table's files are the state before or after the post, byte for byte,
@@ -217,7 +219,9 @@ TEST_P(CrashSafetyTest, FailedOperationIsReportedAndUndoneAtOnce) {
       // The same handle goes on with what the files hold, and can post.
       const Files now = writetest::Snapshot(env, kPath);
       EXPECT_TRUE(now == before_ || now == after_) << where;
-      if (now == before_) EXPECT_EQ(writetest::ReadAll(*table), records_before) << where;
+      if (now == before_) {
+        EXPECT_EQ(writetest::ReadAll(*table), records_before) << where;
+      }
       const px::Status next = InsertKey(*table, 1001);
       EXPECT_TRUE(next.ok()) << where << ": " << next.message();
       table.reset();
