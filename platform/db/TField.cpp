@@ -192,8 +192,13 @@ px::FieldValue TField::Convert(const Variant& value) const {
   };
 
   switch (type_) {
-    case ftString:
-      return px::FieldValue::Text(CutToCharacters(as_text(), size_));
+    case ftString: {
+      // An Alpha field stores an empty text as blank, so it is null at once:
+      // a cleared required name must fail the required check, not post.
+      std::string text = CutToCharacters(as_text(), size_);
+      if (text.empty()) return px::FieldValue::Null();
+      return px::FieldValue::Text(std::move(text));
+    }
     case ftMemo:
     case ftFmtMemo:
       return px::FieldValue::Text(as_text());

@@ -154,6 +154,10 @@ TEST_F(TableLayerTest, AssignmentsConvertByTheTargetField) {
   TField* landscape = table_.FieldByName("Quer");
   landscape->SetAsVariant(true);
   EXPECT_EQ(landscape->AsVariant(), Variant(true));
+  // A cleared text field is blank, and a blank required field stops the post.
+  name->SetAsVariant("");
+  EXPECT_TRUE(name->IsNull());
+  EXPECT_EQ(MessageOf([&] { table_.Post(); }), "Feld 'Name' muß einen Wert haben");
   // The default of the validity checks is there from the start.
   EXPECT_EQ(table_.FieldByName("Papierformat")->AsString(), "A4");
   EXPECT_TRUE(table_.Modified());
