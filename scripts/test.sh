@@ -3,6 +3,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-cmake --preset debug
+cmake --preset debug -DIMPORTER_BUILD_BENCH=OFF
 cmake --build --preset debug
 ctest --preset debug
