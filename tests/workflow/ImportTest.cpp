@@ -6,6 +6,9 @@
 #include <sstream>
 
 #include "platform/db/Exceptions.h"
+#include "platform/paradox/Env.h"
+#include "platform/paradox/TableChecker.h"
+#include "tests/support/PxlibReader.h"
 #include "platform/vcl/MessageBoxService.h"
 #include "tests/support/ImporterSandbox.h"
 #include "workflow/Handlers.h"
@@ -209,6 +212,35 @@ TEST(ImportTest, TheNextImportPostsThePendingRecordFirst) {
   EXPECT_EQ(s.boxes[0].caption, "Existiert schon!");
   EXPECT_EQ(NamesInFile(s.target_path()),
             (std::vector<std::string>{"Avery L7163", "Herma 4226", "Zweckform 3475"}));
+}
+
+// The posted import, read back by an independent reader and the checker.
+TEST(ImportTest, PostedImportIsAtItsPlaceAndTheTableStaysSound) {
+  ImporterSandbox s;
+  Start(s, {{"Fotoetiketten 10x15", 2, 3, 5, 5, 1000, 1500, 0, 0, true, 6, 2}, {"Zweckform 3475"}},
+        {{"Avery L7163"}, {"Herma 4226"}, {"Zweckform L7160"}});
+  EXPECT_EQ(ImportFailure(s), "");
+  s.Table1.Next();
+  EXPECT_EQ(ImportFailure(s), "");  // posts "Fotoetiketten 10x15"
+  s.Table2.Close();                 // "Zweckform 3475" stays pending and is lost
+
+  std::string error;
+  auto read = testsupport::ReadWithPxlib(s.target_path(), &error);
+  ASSERT_TRUE(read.has_value()) << error;
+  std::vector<std::string> names;
+  for (const auto& record : read->records) names.push_back(record[0].bytes.c_str());
+  EXPECT_EQ(names, (std::vector<std::string>{"Avery L7163", "Fotoetiketten 10x15", "Herma 4226",
+                                             "Zweckform L7160"}));
+  const auto& imported = read->records[1];
+  EXPECT_EQ(imported[1].integer, 2);     // SpaltenAnz
+  EXPECT_EQ(imported[6].integer, 1500);  // Hoehe
+  EXPECT_EQ(imported[9].integer, 1);     // Quer: true
+  EXPECT_EQ(imported[12].bytes.c_str(), std::string("A4"));  // the target's default
+  EXPECT_TRUE(imported[13].is_null);                         // Randlos: not in the source
+
+  auto findings = px::CheckTable(*px::Env::Default(), s.target_path(), {});
+  ASSERT_TRUE(findings.ok()) << findings.status().message();
+  for (const auto& finding : *findings) ADD_FAILURE() << finding.Text();
 }
 
 TEST(ImportTest, APendingRecordThatCannotBePostedStopsTheNextImport) {
