@@ -143,8 +143,7 @@ void InsertAndPost(benchmark::State& state, bool clustered) {
   const auto next_record = [&] {
     // "Etikett 0000042-17": right behind an existing name.
     const uint64_t behind = clustered ? anchor : rng() % static_cast<uint64_t>(records);
-    const std::string name =
-        bench::LabelTypeTable::NameOf(behind) + "-" + std::to_string(serial++);
+    const std::string name = bench::LabelTypeTable::NameOf(behind) + "-" + std::to_string(serial++);
     std::vector<uint8_t> record = table.BlankRecord();
     (void)table.codec().Encode(0, px::FieldValue::Text(name), record);
     (void)table.codec().Encode(1, px::FieldValue::Integer(2), record);
@@ -177,8 +176,12 @@ void InsertAndPost(benchmark::State& state, bool clustered) {
   state.counters["headers_per_post"] = static_cast<double>(headers) / posts;
 }
 
-void Scattered(benchmark::State& state) { InsertAndPost(state, false); }
-void Clustered(benchmark::State& state) { InsertAndPost(state, true); }
+void Scattered(benchmark::State& state) {
+  InsertAndPost(state, false);
+}
+void Clustered(benchmark::State& state) {
+  InsertAndPost(state, true);
+}
 
 void Sizes(benchmark::internal::Benchmark* b) {
   b->Arg(1'000)

@@ -16,8 +16,8 @@ Status AtomicPost::Undo(Env& env, const std::string& journal_path, Status failur
   const std::vector<std::string> file_paths = paths();
   Status undone = RollbackJournal::RollBack(env, journal_path, file_paths);
   if (undone.ok()) return failure;
-  return Status(failure.code(),
-                failure.message() + " Die Änderung konnte nicht sofort zurückgenommen werden; "
+  return Status(failure.code(), failure.message() +
+                                    " Die Änderung konnte nicht sofort zurückgenommen werden; "
                                     "das geschieht beim nächsten Öffnen der Tabelle.");
 }
 

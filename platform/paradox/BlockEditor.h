@@ -47,9 +47,7 @@ class BlockEditor {
 
  private:
   uint8_t* At(uint32_t slot) { return bytes_.data() + 6 + size_t{slot} * record_size_; }
-  const uint8_t* At(uint32_t slot) const {
-    return bytes_.data() + 6 + size_t{slot} * record_size_;
-  }
+  const uint8_t* At(uint32_t slot) const { return bytes_.data() + 6 + size_t{slot} * record_size_; }
 
   std::vector<uint8_t> bytes_;
   uint32_t record_size_ = 0;

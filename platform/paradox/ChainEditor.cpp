@@ -14,9 +14,9 @@ constexpr uint32_t kMaxBlocks = 0xFFFF;  // block numbers are 16 bits wide
 
 Status ChainEditor::Corrupt(const std::string& why) {
   stale_ = true;
-  return Status(StatusCode::kCorrupt,
-                "Die Tabelle '" + path_ + "' passt nicht mehr zu ihrem Stand beim Lesen: " + why +
-                    ".");
+  return Status(
+      StatusCode::kCorrupt,
+      "Die Tabelle '" + path_ + "' passt nicht mehr zu ihrem Stand beim Lesen: " + why + ".");
 }
 
 StatusOr<BlockEditor*> ChainEditor::BlockByNumber(uint16_t number) {
@@ -88,8 +88,9 @@ Status ChainEditor::NewBlock(uint16_t* number) {
     header_.first_free_block = free_blocks_.empty() ? 0 : free_blocks_.front();
   } else {
     if (header_.file_blocks >= kMaxBlocks) {
-      return Status(StatusCode::kUnsupported,
-                    "Die Tabelle '" + path_ + "' hat die größte mögliche Zahl von Blöcken erreicht.");
+      return Status(
+          StatusCode::kUnsupported,
+          "Die Tabelle '" + path_ + "' hat die größte mögliche Zahl von Blöcken erreicht.");
     }
     *number = ++header_.file_blocks;
     blocks_.insert_or_assign(*number,
@@ -192,7 +193,8 @@ Status ChainEditor::Insert(size_t chain_index, uint32_t slot, std::span<const ui
   }
   b->set_next(number);
   Dirty(b->number());
-  chain_.insert(chain_.begin() + static_cast<ptrdiff_t>(chain_index) + 1, ChainBlock{number, 0, {}});
+  chain_.insert(chain_.begin() + static_cast<ptrdiff_t>(chain_index) + 1,
+                ChainBlock{number, 0, {}});
   ++header_.used_blocks;
   Touch(chain_index);
   PX_RETURN_IF_ERROR(Sync(chain_index));

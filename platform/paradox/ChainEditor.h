@@ -33,8 +33,8 @@ namespace px {
 class ChainEditor {
  public:
   ChainEditor(File& db, const std::string& path, TableHeader& header,
-              std::vector<ChainBlock>& chain, std::vector<uint16_t>& free_blocks,
-              size_t key_length, IndexTree* index)
+              std::vector<ChainBlock>& chain, std::vector<uint16_t>& free_blocks, size_t key_length,
+              IndexTree* index)
       : db_(db),
         path_(path),
         header_(header),

@@ -36,7 +36,9 @@ void StoreNumber(uint8_t* p, uint64_t value) {
   p[1] = static_cast<uint8_t>(raw);
 }
 
-std::string N(uint64_t n) { return std::to_string(n); }
+std::string N(uint64_t n) {
+  return std::to_string(n);
+}
 
 }  // namespace
 
@@ -80,8 +82,9 @@ StatusOr<IndexTree> IndexTree::Load(File& file, const std::string& path, const T
     return tree.Corrupt("ungültige Kopfgröße");
   }
   if (tree.capacity() < 2) {
-    return Status(StatusCode::kUnsupported,
-                  "Der Primärindex '" + path + "' hat Blöcke, die weniger als zwei Einträge fassen.");
+    return Status(
+        StatusCode::kUnsupported,
+        "Der Primärindex '" + path + "' hat Blöcke, die weniger als zwei Einträge fassen.");
   }
   tree.raw_.resize(tree.header_size_);
   PX_RETURN_IF_ERROR(ReadPadded(file, 0, tree.raw_, &present));
@@ -221,11 +224,12 @@ Status IndexTree::Walk(File& file, uint16_t block, uint8_t level, uint16_t paren
     if (e.child == 0) return Corrupt("Block " + N(block) + " verweist auf Block 0");
     if (level == 1) {
       if (stored_count == 0) {
-        return Status(StatusCode::kUnsupported,
-                      "Der Primärindex '" + path_ + "' führt einen leeren Datenblock (" +
-                          N(e.child) + ").");
+        return Status(
+            StatusCode::kUnsupported,
+            "Der Primärindex '" + path_ + "' führt einen leeren Datenblock (" + N(e.child) + ").");
       }
-      if (leaf_of_[e.child] != 0) return Corrupt("Datenblock " + N(e.child) + " steht zweimal darin");
+      if (leaf_of_[e.child] != 0)
+        return Corrupt("Datenblock " + N(e.child) + " steht zweimal darin");
       leaf_of_[e.child] = block;
       e.count = stored_count;
     } else {
@@ -488,8 +492,7 @@ Status IndexTree::LeafSlot(uint16_t data_block, uint16_t* node, size_t* index) c
   return Status::Ok();
 }
 
-Status IndexTree::SetLeaf(uint16_t data_block, std::span<const uint8_t> first_key,
-                          uint32_t count) {
+Status IndexTree::SetLeaf(uint16_t data_block, std::span<const uint8_t> first_key, uint32_t count) {
   uint16_t node = 0;
   size_t index = 0;
   PX_RETURN_IF_ERROR(LeafSlot(data_block, &node, &index));
@@ -554,8 +557,8 @@ Status IndexTree::FixCounts() {
     }
     if (over == 0) break;
     if (splits == kMaxCountSplits || levels_ >= kMaxLevels) {
-      return Status(StatusCode::kUnsupported, "Der Primärindex '" + path_ +
-                                                  "' kann nicht so viele Datensätze fassen.");
+      return Status(StatusCode::kUnsupported,
+                    "Der Primärindex '" + path_ + "' kann nicht so viele Datensätze fassen.");
     }
     // Halves by records; each entry of `over` is within the limit, so both
     // halves shrink and repeated halving ends.
@@ -603,8 +606,8 @@ Status IndexTree::EncodeBlock(File& file, uint16_t number, std::vector<uint8_t>*
   const Node& n = nodes_[number];
   std::span<uint8_t, DataBlock::kHeaderSize> header(image->data(), DataBlock::kHeaderSize);
   if (n.used) {
-    DataBlock::EncodeHeader(n.next, n.prev, static_cast<uint32_t>(n.entries.size()),
-                            record_size_, header);
+    DataBlock::EncodeHeader(n.next, n.prev, static_cast<uint32_t>(n.entries.size()), record_size_,
+                            header);
     uint8_t* out = image->data() + DataBlock::kHeaderSize;
     for (const Entry& e : n.entries) {
       std::memcpy(out, e.key.data(), key_length_);

@@ -132,8 +132,8 @@ class IndexTree {
   uint16_t last_ = 0;
   std::vector<uint16_t> free_;  // in list order
 
-  std::vector<Node> nodes_;         // by block number; [0] unused
-  std::vector<uint16_t> leaf_of_;   // data block number -> lowest-level index block
+  std::vector<Node> nodes_;        // by block number; [0] unused
+  std::vector<uint16_t> leaf_of_;  // data block number -> lowest-level index block
   std::set<uint16_t> dirty_;
 };
 

@@ -12,8 +12,8 @@ Status TableLocks::TableBusy() const {
 }
 
 Status TableLocks::RecordBusy() const {
-  return Status(StatusCode::kLocked, "Der Datensatz ist von einem anderen Benutzer gesperrt (Tabelle '" +
-                                         path_ + "').");
+  return Status(StatusCode::kLocked,
+                "Der Datensatz ist von einem anderen Benutzer gesperrt (Tabelle '" + path_ + "').");
 }
 
 Status TableLocks::Retry(uint64_t offset, LockKind kind,
@@ -48,7 +48,9 @@ Status TableLocks::Queued(LockKind kind, std::chrono::milliseconds wait) {
   return status;
 }
 
-void TableLocks::Unlock() { (void)db_.Unlock(kWriteLockOffset, 1); }
+void TableLocks::Unlock() {
+  (void)db_.Unlock(kWriteLockOffset, 1);
+}
 
 Status TableLocks::LockRecord(uint32_t key_hash) {
   UnlockRecord();

@@ -27,7 +27,9 @@ std::string BaseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char Upper(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 // .Xnn/.Ynn (nn: the field number in hex) and .XGn/.YGn.
 bool IsSecondaryIndexExtension(const std::string& extension) {
@@ -63,14 +65,20 @@ TableWriter::TableWriter(Table& table, Env& env)
       px_path_(CompanionFiles::FindOne(env, table.path_, ".px")),
       val_path_(CompanionFiles::FindOne(env, table.path_, ".val")) {}
 
-TableWriter::~TableWriter() { locks_.UnlockRecord(); }
+TableWriter::~TableWriter() {
+  locks_.UnlockRecord();
+}
 
 // ---------------------------------------------------------------------------
 // Sharing
 
-Status TableWriter::BeginOpen() { return ViewConsistently(false); }
+Status TableWriter::BeginOpen() {
+  return ViewConsistently(false);
+}
 
-void TableWriter::EndOpen() { locks_.Unlock(); }
+void TableWriter::EndOpen() {
+  locks_.Unlock();
+}
 
 Status TableWriter::ViewConsistently(bool keep_exclusive) {
   const auto deadline = std::chrono::steady_clock::now() + TableLocks::kWait;
@@ -396,9 +404,11 @@ Status TableWriter::CheckOrder(ChainEditor& editor, size_t chain_index) const {
     ordered = order.Compare(block.Record(s - 1), block.Record(s)) < 0;
   }
   if (ordered && block.count() > 0) {
-    if (chain_index > 0) ordered = order.Compare(chain[chain_index - 1].first_key, block.Record(0)) < 0;
+    if (chain_index > 0)
+      ordered = order.Compare(chain[chain_index - 1].first_key, block.Record(0)) < 0;
     if (ordered && chain_index + 1 < chain.size()) {
-      ordered = order.Compare(block.Record(block.count() - 1), chain[chain_index + 1].first_key) < 0;
+      ordered =
+          order.Compare(block.Record(block.count() - 1), chain[chain_index + 1].first_key) < 0;
     }
   }
   if (ordered) return Status::Ok();
@@ -415,9 +425,10 @@ Status TableWriter::Find(ChainEditor& editor, std::span<const uint8_t> key,
   if (chain.empty() || (chain.size() == 1 && chain[0].record_count == 0)) return Status::Ok();
   const KeyOrder& order = *key_order_;
   // The last block whose first key is not above the key holds it, or would.
-  const auto after = std::upper_bound(
-      chain.begin(), chain.end(), key,
-      [&](std::span<const uint8_t> k, const ChainBlock& b) { return order.Compare(k, b.first_key) < 0; });
+  const auto after = std::upper_bound(chain.begin(), chain.end(), key,
+                                      [&](std::span<const uint8_t> k, const ChainBlock& b) {
+                                        return order.Compare(k, b.first_key) < 0;
+                                      });
   const size_t index = after == chain.begin() ? 0 : static_cast<size_t>(after - chain.begin()) - 1;
   PX_RETURN_IF_ERROR(CheckOrder(editor, index));
   auto loaded = editor.Block(index);
@@ -716,6 +727,8 @@ Status TableWriter::LockRecord(uint64_t ordinal, std::span<const uint8_t> record
   return found;
 }
 
-void TableWriter::UnlockRecord() { locks_.UnlockRecord(); }
+void TableWriter::UnlockRecord() {
+  locks_.UnlockRecord();
+}
 
 }  // namespace px

@@ -31,8 +31,12 @@ Status Table::LockRecord(uint64_t ordinal, std::span<const uint8_t> record, Reco
   return writer_->LockRecord(ordinal, record, fresh);
 }
 
-void Table::UnlockRecord() { writer_->UnlockRecord(); }
+void Table::UnlockRecord() {
+  writer_->UnlockRecord();
+}
 
-Status Table::Refresh() { return writer_->Refresh(); }
+Status Table::Refresh() {
+  return writer_->Refresh();
+}
 
 }  // namespace px

@@ -77,7 +77,9 @@ struct CrashCase {
   Operation post;     // the post under test
 };
 
-void PrintTo(const CrashCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CrashCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 Operation Nothing() {
   return [](px::Table&) { return px::Status::Ok(); };
@@ -269,7 +271,9 @@ TEST(HotJournalTest, OnlyAWritableOpenRollsBackAHalfWrittenPost) {
 
 // A real process posting in a loop is killed at random moments. The table
 // must open sound every time and hold exactly the child's first n records.
-int Scrambled(int i) { return (i * 7919) % 100003; }
+int Scrambled(int i) {
+  return (i * 7919) % 100003;
+}
 
 [[noreturn]] void PostForever(const std::string& path) {
   px::OpenOptions options;
@@ -279,7 +283,8 @@ int Scrambled(int i) { return (i * 7919) % 100003; }
   for (int i = static_cast<int>((*table)->RecordCount());; ++i) {
     char name[16];
     std::snprintf(name, sizeof name, "N%06d", Scrambled(i));
-    const Bytes record = writetest::Encode(**table, {FieldValue::Text(name), FieldValue::Text("x")});
+    const Bytes record =
+        writetest::Encode(**table, {FieldValue::Text(name), FieldValue::Text("x")});
     if (!(*table)->Insert(record).ok()) _exit(3);
   }
 }

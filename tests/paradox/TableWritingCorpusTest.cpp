@@ -58,8 +58,8 @@ std::vector<fs::path> WritableCorpusTables() {
     auto listing = env.ListDir("/w");
     for (const std::string& name : listing.value()) {
       const std::string ext = fs::path(name).extension().string();
-      secondary = secondary || (ext.size() == 4 && (ext[1] == 'X' || ext[1] == 'x' ||
-                                                    ext[1] == 'Y' || ext[1] == 'y'));
+      secondary = secondary || (ext.size() == 4 &&
+                                (ext[1] == 'X' || ext[1] == 'x' || ext[1] == 'Y' || ext[1] == 'y'));
     }
     if (!secondary) tables.push_back(entry.path());
   }
@@ -103,7 +103,8 @@ struct Span {
 // Header bytes a post may change: counts, chain ends, counters, autoincrement,
 // free list (.db); entries, blocks, root, levels, counter, free list (.px).
 const Span kDbHeaderFields[] = {{0x06, 0x12}, {0x2D, 0x2F}, {0x3A, 0x3C}, {0x49, 0x4F}};
-const Span kPxHeaderFields[] = {{0x06, 0x12}, {0x1E, 0x21}, {0x2C, 0x2D}, {0x3A, 0x3C}, {0x4D, 0x4F}};
+const Span kPxHeaderFields[] = {
+    {0x06, 0x12}, {0x1E, 0x21}, {0x2C, 0x2D}, {0x3A, 0x3C}, {0x4D, 0x4F}};
 
 // Every byte that differs lies in a region written by a post, and inside the
 // header only in the fields above. Returns the first offender.
@@ -171,9 +172,9 @@ TEST(TableWritingCorpusTest, InsertAndDeleteTouchOnlyWhatTheyOwn) {
     EXPECT_EQ(static_cast<uint8_t>(after.db->at(0x2E) - before.db->at(0x2E)), 8);
     if (before.px) {
       const size_t px_header = px::LoadLe16(before.px->data() + 2);
-      EXPECT_EQ(Unexpected(*before.px, *after.px, px_header, recording.writes[px_path],
-                           kPxHeaderFields),
-                "");
+      EXPECT_EQ(
+          Unexpected(*before.px, *after.px, px_header, recording.writes[px_path], kPxHeaderFields),
+          "");
       EXPECT_EQ(static_cast<uint8_t>(after.px->at(0x2C) - before.px->at(0x2C)), 8);
     }
     if (before.val) {

@@ -45,7 +45,9 @@ struct RandomCase {
   int min_levels;  // index depth the sequence must reach at least once
 };
 
-void PrintTo(const RandomCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RandomCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 px::TableSpec SpecFor(const RandomCase& c) {
   px::TableSpec spec;
@@ -119,7 +121,9 @@ TEST_P(RandomOperationsTest, TableFollowsTheModel) {
   const size_t key_length = order.key_length();
   auto less = [&](const Bytes& a, const Bytes& b) { return order.Compare(a, b) < 0; };
   std::map<Bytes, Bytes, decltype(less)> model(less);
-  auto key_of = [&](const Bytes& record) { return Bytes(record.begin(), record.begin() + key_length); };
+  auto key_of = [&](const Bytes& record) {
+    return Bytes(record.begin(), record.begin() + key_length);
+  };
   auto position = [&](const Bytes& key) {
     return static_cast<uint64_t>(std::distance(model.begin(), model.find(key)));
   };

@@ -123,9 +123,7 @@ class TableWritingTest : public ::testing::Test {
     const Bytes record = writetest::Encode(*table_, R(Key(key)));
     return table_->Delete(0, record);
   }
-  void ExpectSound() {
-    EXPECT_EQ(writetest::Findings(env_, kPath, offset_), "");
-  }
+  void ExpectSound() { EXPECT_EQ(writetest::Findings(env_, kPath, offset_), ""); }
 
   MemoryEnv env_;
   std::unique_ptr<px::Table> table_;
@@ -156,13 +154,15 @@ TEST_F(TableWritingTest, InsertPutsEveryRecordAtItsKeysPlaceAndReturnsItsOrdinal
 // to the brim (ten records), so every case starts from full blocks.
 struct SplitCase {
   const char* name;
-  std::vector<int> keys;    // bulk-loaded, in order
+  std::vector<int> keys;  // bulk-loaded, in order
   std::vector<int> delete_first;
   int insert;
   Shape expected;
 };
 
-void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SplitCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class SplitTest : public TableWritingTest, public ::testing::WithParamInterface<SplitCase> {};
 
@@ -189,13 +189,10 @@ INSTANTIATE_TEST_SUITE_P(
         // Any other block is split in halves; the new block from the end of
         // the file is linked right after it.
         SplitCase{"InnerBlock", Range(0, 60, 2), {}, 5, {{1, 4, 2, 3}, {5, 6, 10, 10}, {}}},
-        SplitCase{"InnerBlockRightHalf", Range(0, 60, 2), {}, 15, {{1, 4, 2, 3}, {5, 6, 10, 10}, {}}},
+        SplitCase{
+            "InnerBlockRightHalf", Range(0, 60, 2), {}, 15, {{1, 4, 2, 3}, {5, 6, 10, 10}, {}}},
         // A freed block is taken before the file grows.
-        SplitCase{"ReusesFreeBlock",
-                  Range(0, 62, 2),
-                  {60},
-                  5,
-                  {{1, 4, 2, 3}, {5, 6, 10, 10}, {}}}),
+        SplitCase{"ReusesFreeBlock", Range(0, 62, 2), {60}, 5, {{1, 4, 2, 3}, {5, 6, 10, 10}, {}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct DeleteCase {
@@ -205,7 +202,9 @@ struct DeleteCase {
   Shape expected;
 };
 
-void PrintTo(const DeleteCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DeleteCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class DeleteTest : public TableWritingTest, public ::testing::WithParamInterface<DeleteCase> {};
 
@@ -227,13 +226,15 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, DeleteTest,
     ::testing::Values(
         DeleteCase{"InsideBlock", Range(0, 25), {3, 0, 9}, {{1, 2, 3}, {7, 10, 5}, {}}},
-        DeleteCase{"EmptiedBlockGoesToFreeList", Range(0, 25), Range(10, 20), {{1, 3}, {10, 5}, {2}}},
+        DeleteCase{
+            "EmptiedBlockGoesToFreeList", Range(0, 25), Range(10, 20), {{1, 3}, {10, 5}, {2}}},
         DeleteCase{"EmptiedLastBlock", Range(0, 25), Range(20, 25), {{1, 2}, {10, 10}, {3}}},
         // Block 1 never goes to the free list: it takes over the next
         // block's records, or the previous block's when it is the last.
         DeleteCase{"BlockOneTakesSuccessor", Range(0, 25), Range(0, 10), {{1, 3}, {10, 5}, {2}}},
         DeleteCase{"LastRecordLeavesEmptyBlockOne", Range(0, 3), {1, 0, 2}, {{1}, {0}, {}}},
-        DeleteCase{"FreeListGrowsAtItsHead", Range(0, 40), Range(10, 30), {{1, 4}, {10, 10}, {3, 2}}}),
+        DeleteCase{
+            "FreeListGrowsAtItsHead", Range(0, 40), Range(10, 30), {{1, 4}, {10, 10}, {3, 2}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TableWritingTest, EmptiedBlockOneAtTheEndTakesItsPredecessorsPlace) {
@@ -243,7 +244,7 @@ TEST_F(TableWritingTest, EmptiedBlockOneAtTheEndTakesItsPredecessorsPlace) {
   Bytes db = *env_.FileBytes(kPath);
   const size_t hs = px::LoadLe16(db.data() + 2);
   std::swap_ranges(db.begin() + hs, db.begin() + hs + 1024, db.begin() + hs + 1024);
-  px::StoreLe16(db.data() + hs, 0);         // block 1: K010.., last
+  px::StoreLe16(db.data() + hs, 0);  // block 1: K010.., last
   px::StoreLe16(db.data() + hs + 2, 2);
   px::StoreLe16(db.data() + hs + 1024, 1);  // block 2: K000.., first
   px::StoreLe16(db.data() + hs + 1026, 0);
@@ -513,7 +514,9 @@ void ReplaceInDb(MemoryEnv& env, const std::string& from, const std::string& to)
   PatchDb(env, at, to);
 }
 
-void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RefusalCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class RefusalTest : public TableWritingTest, public ::testing::WithParamInterface<RefusalCase> {};
 
@@ -546,7 +549,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"UnknownSortOrder",
                     [](MemoryEnv& env) { ReplaceInDb(env, "DBWINUS0", "QQWINUS0"); },
                     "Sortierfolge 'QQWINUS0' ist unbekannt"},
-        RefusalCase{"NoPrimaryIndex", [](MemoryEnv& env) { ASSERT_TRUE(env.Remove("/t/labels.px").ok()); },
+        RefusalCase{"NoPrimaryIndex",
+                    [](MemoryEnv& env) { ASSERT_TRUE(env.Remove("/t/labels.px").ok()); },
                     "kein Primärindex"}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -83,7 +83,7 @@ void Create(px::Env& env, const std::string& path, const px::TableSpec& spec,
 }
 
 std::unique_ptr<px::Table> OpenWritable(px::Env& env, const std::string& path,
-                                         const std::string& password) {
+                                        const std::string& password) {
   px::OpenOptions options;
   options.read_only = false;
   options.password = password;
@@ -161,7 +161,8 @@ std::string CopyToDisk(px::Env& env, const std::string& path, const std::filesys
     auto bytes = ReadFile(env, file);
     if (!bytes) continue;
     std::ofstream out(dir / BaseName(file), std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
+    out.write(reinterpret_cast<const char*>(bytes->data()),
+              static_cast<std::streamsize>(bytes->size()));
   }
   return (dir / BaseName(path)).string();
 }

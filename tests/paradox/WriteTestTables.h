@@ -30,7 +30,7 @@ void Create(px::Env& env, const std::string& path, const px::TableSpec& spec,
 
 // Opens for reading and writing; fails the test (and returns null) on error.
 std::unique_ptr<px::Table> OpenWritable(px::Env& env, const std::string& path,
-                                         const std::string& password = "");
+                                        const std::string& password = "");
 
 Bytes Encode(const px::Table& table, const Row& values);
 // Every record's bytes in key (chain) order.
@@ -64,8 +64,7 @@ class RecordingEnv : public px::Env {
     return it == writes.end() ? 0 : static_cast<int>(it->second.size());
   }
 
-  px::StatusOr<std::unique_ptr<px::File>> Open(const std::string& path,
-                                               px::OpenMode mode) override;
+  px::StatusOr<std::unique_ptr<px::File>> Open(const std::string& path, px::OpenMode mode) override;
   bool Exists(const std::string& path) override { return base_.Exists(path); }
   bool IsWritable(const std::string& path) override { return base_.IsWritable(path); }
   px::Status Remove(const std::string& path) override { return base_.Remove(path); }

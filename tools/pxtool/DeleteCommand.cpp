@@ -61,7 +61,8 @@ int RunDelete(const std::vector<std::string>& args, std::ostream& out, std::ostr
     out << deleted << (deleted == 1 ? " Datensatz" : " Datensätze") << " gelöscht.\n";
   };
   for (size_t k = 0; k < keys.size(); ++k) {
-    const std::string where = "pxtool: Schlüssel " + std::to_string(k + 1) + " ('" + keys[k] + "'): ";
+    const std::string where =
+        "pxtool: Schlüssel " + std::to_string(k + 1) + " ('" + keys[k] + "'): ";
     // A key of several fields is one CSV line, as dump writes them.
     std::vector<CsvRow> parsed;
     std::string why;
