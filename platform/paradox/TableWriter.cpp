@@ -83,7 +83,14 @@ void TableWriter::EndOpen() {
 Status TableWriter::ViewConsistently(bool keep_exclusive) {
   const auto deadline = std::chrono::steady_clock::now() + TableLocks::kWait;
   while (true) {
-    PX_RETURN_IF_ERROR(keep_exclusive ? locks_.LockExclusive() : locks_.LockShared());
+    Status locked = keep_exclusive ? locks_.LockExclusive() : locks_.LockShared();
+    if (!locked.ok()) {
+      // A file system without byte-range locks (some network shares) can
+      // still be read; only posts and journals need the locks.
+      const bool unsupported = locked.code() != StatusCode::kLocked;
+      if (unsupported && !keep_exclusive && !env_.Exists(journal_path_)) return Status::Ok();
+      return locked;
+    }
     if (!env_.Exists(journal_path_)) return Status::Ok();
     // We hold the lock, so no writer is at work: the journal's writer died
     // in the middle of a post, and the table files may be half written.

@@ -141,6 +141,54 @@ TEST_P(SharingTest, APostWaitsForAnotherAndThenGivesUp) {
 INSTANTIATE_TEST_SUITE_P(Envs, SharingTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Files" : "Memory"; });
 
+// A file system whose files cannot be locked (some network shares): such a
+// table can still be read, but not changed, since no post could keep others
+// out.
+class NoLocksEnv : public writetest::RecordingEnv {
+ public:
+  using RecordingEnv::RecordingEnv;
+  px::StatusOr<std::unique_ptr<px::File>> Open(const std::string& path,
+                                               px::OpenMode mode) override {
+    auto file = RecordingEnv::Open(path, mode);
+    if (!file.ok()) return file;
+    return std::unique_ptr<px::File>(new NoLocksFile(std::move(file.value())));
+  }
+
+ private:
+  class NoLocksFile : public px::File {
+   public:
+    explicit NoLocksFile(std::unique_ptr<px::File> base) : base_(std::move(base)) {}
+    px::Status ReadAt(uint64_t offset, std::span<uint8_t> out, size_t* got) override {
+      return base_->ReadAt(offset, out, got);
+    }
+    px::Status WriteAt(uint64_t offset, std::span<const uint8_t> data) override {
+      return base_->WriteAt(offset, data);
+    }
+    px::StatusOr<uint64_t> Size() override { return base_->Size(); }
+    px::Status Truncate(uint64_t size) override { return base_->Truncate(size); }
+    px::Status Sync() override { return base_->Sync(); }
+    px::Status Lock(uint64_t, uint64_t, px::LockKind) override {
+      return px::Status(StatusCode::kIoError, "Sperren werden nicht unterstützt.");
+    }
+    px::Status Unlock(uint64_t, uint64_t) override { return px::Status::Ok(); }
+
+   private:
+    std::unique_ptr<px::File> base_;
+  };
+};
+
+TEST(NoLocksTest, TablesWithoutLocksCanBeReadButNotChanged) {
+  testsupport::MemoryEnv memory;
+  writetest::Create(memory, "/n/labels.db", Spec(), Rows(5));
+  NoLocksEnv env(memory);
+  EXPECT_EQ(writetest::ReadRows(env, "/n/labels.db").size(), 5u);
+  auto table = writetest::OpenWritable(env, "/n/labels.db");
+  ASSERT_NE(table, nullptr);
+  const auto inserted = table->Insert(writetest::Encode(*table, R(1)));
+  EXPECT_EQ(inserted.status().code(), StatusCode::kIoError);
+  EXPECT_EQ(env.Count("/n/labels.db"), 0);
+}
+
 // Two programs insert at the same time; neither loses a record.
 TEST(TwoProcessesTest, ConcurrentInsertsAllArrive) {
   testsupport::TempDir dir;
