@@ -13,6 +13,7 @@
 #include "platform/vcl/TDBGrid.h"
 #include "platform/vcl/TLabel.h"
 #include "tests/support/ImporterSandbox.h"
+#include "tests/support/ProgramRun.h"
 #include "tests/support/QtTestApplication.h"
 #include "tests/support/ScriptedMessageBoxes.h"
 
@@ -23,12 +24,7 @@ const bool kQtApplication = testsupport::RegisterQtApplication();
 using testsupport::ImporterSandbox;
 using testsupport::NamesInFile;
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testsupport::ReadFileBytes;
 
 // Records each box with whether the main window was on the screen then.
 class WatchingBoxes : public testsupport::ScriptedMessageBoxes {
@@ -130,7 +126,7 @@ TEST_F(MainWindowTest, ClosingKeepsTheWindowOpenWhenThePendingRecordCannotBePost
   ImporterSandbox s;
   Prepare(s);
   auto form = Show();
-  std::string before = ReadFile(s.target_path());
+  std::string before = ReadFileBytes(s.target_path());
   form->Table2.Insert();
   form->Table2.FieldByName("SpaltenAnz")->SetAsVariant(2);
   EXPECT_FALSE(form->close());
@@ -138,22 +134,22 @@ TEST_F(MainWindowTest, ClosingKeepsTheWindowOpenWhenThePendingRecordCannotBePost
   ASSERT_EQ(boxes_.shown().size(), 1u);
   EXPECT_EQ(boxes_.shown()[0].text, "Feld 'Name' muß einen Wert haben.");
   EXPECT_EQ(form->Table2.State(), dsInsert);
-  EXPECT_EQ(ReadFile(s.target_path()), before);
+  EXPECT_EQ(ReadFileBytes(s.target_path()), before);
   // Cancelled, the window closes without writing.
   form->Table2.Cancel();
   EXPECT_TRUE(form->close());
-  EXPECT_EQ(ReadFile(s.target_path()), before);
+  EXPECT_EQ(ReadFileBytes(s.target_path()), before);
 }
 
 TEST_F(MainWindowTest, ClosingDiscardsAnUnmodifiedNewRecordSilently) {
   ImporterSandbox s;
   Prepare(s);
   auto form = Show();
-  std::string before = ReadFile(s.target_path());
+  std::string before = ReadFileBytes(s.target_path());
   form->Table2.Append();
   EXPECT_TRUE(form->close());
   EXPECT_TRUE(boxes_.shown().empty());
-  EXPECT_EQ(ReadFile(s.target_path()), before);
+  EXPECT_EQ(ReadFileBytes(s.target_path()), before);
 }
 
 TEST_F(MainWindowTest, RenameTypedInTheUpperGridIsPostedOnClose) {

@@ -14,41 +14,19 @@
 #include <vector>
 
 #include "platform/paradox/TableChecker.h"
+#include "tests/support/ProgramRun.h"
 #include "tests/support/TestPaths.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct CheckRun {
-  int exit_code = -1;
-  std::string out;
-  std::string err;
-};
+using CheckRun = testsupport::ProgramRun;
+using testsupport::ReadFileBytes;
 
-std::string Quote(const std::string& arg) {
-  std::string quoted = "'";
-  for (char c : arg) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-CheckRun PxtoolCheck(const std::vector<std::string>& args) {
-  const std::string binary = std::string(IMPORTER_BINARY_DIR) + "/tools/pxtool";
-  testsupport::TempDir dir;
-  std::string command = Quote(binary) + " check";
-  for (const auto& arg : args) command += " " + Quote(arg);
-  command += " >" + Quote((dir / "out").string()) + " 2>" + Quote((dir / "err").string());
-  const int status = std::system(command.c_str());
-  CheckRun run;
-  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.out = Slurp(dir / "out");
-  run.err = Slurp(dir / "err");
-  return run;
+CheckRun PxtoolCheck(std::vector<std::string> args) {
+  args.insert(args.begin(), "check");
+  return testsupport::RunPxtool(args);
 }
 
 std::vector<std::string> Lines(const std::string& text) {

@@ -15,6 +15,7 @@
 #include "platform/paradox/CaseFold.h"
 #include "platform/paradox/CodePage.h"
 #include "platform/paradox/Table.h"
+#include "tests/support/ProgramRun.h"
 #include "tests/support/TestPaths.h"
 
 namespace {
@@ -23,41 +24,15 @@ namespace fs = std::filesystem;
 using px::FieldType;
 using px::FieldValue;
 
-struct ToolRun {
-  int exit_code = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string Quote(const std::string& arg) {
-  std::string quoted = "'";
-  for (char c : arg) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using ToolRun = testsupport::ProgramRun;
+using testsupport::ReadFileBytes;
+using testsupport::RunProgram;
 
 void Write(const fs::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
 const std::string kPxtool = std::string(IMPORTER_BINARY_DIR) + "/tools/pxtool";
-
-ToolRun RunProgram(const std::string& program, const std::vector<std::string>& args) {
-  testsupport::TempDir dir;
-  std::string command = Quote(program);
-  for (const auto& arg : args) command += " " + Quote(arg);
-  command += " >" + Quote((dir / "out").string()) + " 2>" + Quote((dir / "err").string());
-  const int status = std::system(command.c_str());
-  ToolRun run;
-  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.out = Slurp(dir / "out");
-  run.err = Slurp(dir / "err");
-  return run;
-}
 
 ToolRun Pxtool(const std::vector<std::string>& args) {
   return RunProgram(kPxtool, args);
@@ -289,11 +264,11 @@ TEST(CreateCommandTest, TablesAndRecordsTheEngineRefusesExitWithOne) {
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_NE(run.err.find("fehlt.csv"), std::string::npos) << run.err;
   ASSERT_EQ(Pxtool({"create", db, "--fields", "A:S", "--key", "1"}).exit_code, 0);
-  const std::string before = Slurp(db);
+  const std::string before = ReadFileBytes(db);
   run = Pxtool({"create", db, "--fields", "B:I", "--key", "0"});
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_NE(run.err.find("gibt es bereits"), std::string::npos) << run.err;
-  EXPECT_EQ(Slurp(db), before);
+  EXPECT_EQ(ReadFileBytes(db), before);
 }
 
 TEST(CreateCommandTest, PasswordProtectsTheTable) {
@@ -366,7 +341,7 @@ TEST(CreateCommandTest, DemoSandboxHoldsBothTablesAndTheRegistryEntry) {
   const std::string dumped = Pxtool({"dump", source->path()}).out;
   EXPECT_NE(dumped.find(",,"), std::string::npos);
 
-  const std::string reg = Slurp(dir / "wineprefix" / "user.reg");
+  const std::string reg = ReadFileBytes(dir / "wineprefix" / "user.reg");
   EXPECT_EQ(reg.rfind("WINE REGISTRY Version 2\n;; All keys relative to "
                       "\\\\User\\\\S-1-5-21-0-0-0-1000\n\n#arch=win64\n",
                       0),
@@ -384,7 +359,7 @@ TEST(CreateCommandTest, DemoSandboxHoldsBothTablesAndTheRegistryEntry) {
   Write(parent / "fremd.txt", "bleibt");
   run = RunProgram(script, {"--pxtool", kPxtool, parent.path().string()});
   EXPECT_EQ(run.exit_code, 1);
-  EXPECT_EQ(Slurp(parent / "fremd.txt"), "bleibt");
+  EXPECT_EQ(ReadFileBytes(parent / "fremd.txt"), "bleibt");
 }
 
 }  // namespace

@@ -11,40 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ProgramRun.h"
 #include "tests/support/TestPaths.h"
 
 namespace {
 
-struct ToolRun {
-  int exit_code = -1;
-  std::string out;
-  std::string err;
-};
+using ToolRun = testsupport::ProgramRun;
+using testsupport::ReadFileBytes;
 
-std::string Quote(const std::string& arg) {
-  std::string quoted = "'";
-  for (char c : arg) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-std::string Slurp(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-ToolRun Pxtool(const std::vector<std::string>& args) {
-  const std::string binary = std::string(IMPORTER_BINARY_DIR) + "/tools/pxtool";
-  testsupport::TempDir dir;
-  std::string command = Quote(binary);
-  for (const auto& arg : args) command += " " + Quote(arg);
-  command += " >" + Quote((dir / "out").string()) + " 2>" + Quote((dir / "err").string());
-  const int status = std::system(command.c_str());
-  ToolRun run;
-  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.out = Slurp(dir / "out");
-  run.err = Slurp(dir / "err");
-  return run;
-}
+ToolRun Pxtool(const std::vector<std::string>& args) { return testsupport::RunPxtool(args); }
 
 std::string Corpus(const std::string& relative) {
   return (testsupport::CorpusDir() / relative).string();

@@ -6,6 +6,7 @@
 
 #include "platform/vcl/MessageBoxService.h"
 #include "tests/support/ImporterSandbox.h"
+#include "tests/support/ProgramRun.h"
 #include "workflow/Handlers.h"
 #include "workflow/WorkflowTexts.h"
 
@@ -13,12 +14,7 @@ namespace {
 
 using testsupport::ImporterSandbox;
 
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testsupport::ReadFileBytes;
 
 struct Expected {
   std::vector<std::string> captions;  // of the boxes, in order
@@ -124,7 +120,7 @@ TEST(FormShowTest, MissingKeyIsCreatedEmpty) {
   ImporterSandbox s;
   s.CreateSource({{"Herma 4226"}});
   FormShow(s.form);
-  std::string reg = ReadFile(s.wine_prefix() / "user.reg");
+  std::string reg = ReadFileBytes(s.wine_prefix() / "user.reg");
   EXPECT_NE(reg.find("[Software\\\\Tandrel-Software\\\\PELORA]"), std::string::npos) << reg;
   EXPECT_EQ(reg.find("ProfileDir"), std::string::npos) << reg;
 }

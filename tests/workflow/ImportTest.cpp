@@ -11,6 +11,7 @@
 #include "tests/support/PxlibReader.h"
 #include "platform/vcl/MessageBoxService.h"
 #include "tests/support/ImporterSandbox.h"
+#include "tests/support/ProgramRun.h"
 #include "workflow/Handlers.h"
 #include "workflow/WorkflowTexts.h"
 
@@ -21,12 +22,7 @@ using testsupport::LabelTableSpec;
 using testsupport::LabelType;
 using testsupport::NamesInFile;
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testsupport::ReadFileBytes;
 
 std::string ImportFailure(ImporterSandbox& s) {
   try {
@@ -189,10 +185,10 @@ TEST(ImportTest, PendingRenameInTheSourceIsWhatGetsImported) {
 TEST(ImportTest, ClosingRightAfterAnImportLeavesTheFileUnchanged) {
   ImporterSandbox s;
   Start(s, {{"Herma 4226"}}, {{"Avery L7163"}});
-  std::string before = ReadFile(s.target_path());
+  std::string before = ReadFileBytes(s.target_path());
   EXPECT_EQ(ImportFailure(s), "");
   s.Table2.Close();
-  EXPECT_EQ(ReadFile(s.target_path()), before);
+  EXPECT_EQ(ReadFileBytes(s.target_path()), before);
 }
 
 // --- the next import posts the pending one -----------------------------------
