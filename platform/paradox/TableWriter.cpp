@@ -78,6 +78,7 @@ Status TableWriter::BeginOpen() {
 
 void TableWriter::EndOpen() {
   locks_.Unlock();
+  stale_ = false;  // the open has just read everything, after any roll back
 }
 
 Status TableWriter::ViewConsistently(bool keep_exclusive) {
@@ -155,6 +156,21 @@ Status TableWriter::RefreshLocked(bool force) {
 }
 
 Status TableWriter::Reload() {
+  Status status = ReadTableAgain();
+  if (!status.ok()) {
+    // Whatever was read halfway must not be used: until a reload succeeds the
+    // table shows no records, and every change tries to reload first.
+    t_.chain_.clear();
+    t_.records_before_.clear();
+    t_.free_blocks_.clear();
+    t_.header_.num_records = 0;
+    t_.cached_chain_index_ = SIZE_MAX;
+    stale_ = true;
+  }
+  return status;
+}
+
+Status TableWriter::ReadTableAgain() {
   stale_ = true;
   prepared_ = false;
   index_.reset();

@@ -64,7 +64,10 @@ class TableWriter {
   Status ViewConsistently(bool keep_exclusive);
   Status RollBackHotJournal();
   Status RefreshLocked(bool force);
+  // Reads header, chain, free list and .px again; on failure the table
+  // shows no records until a later reload succeeds.
   Status Reload();
+  Status ReadTableAgain();
   Status PrepareForWriting();
   Status Commit(const ChainEditor& editor);
   void RecountFrom(size_t chain_index);

@@ -181,6 +181,10 @@ TEST_P(CrashSafetyTest, CrashAtAnyOperationOfAPostLosesNothingButThePost) {
     faulty.CrashAt(n);
     const px::Status status = GetParam().post(*table);
     completed = status.ok() && !faulty.crashed();
+    // The handle that saw its files fail must stay safe to read from (its
+    // reads fail, or it shows no records until it can re-read the table).
+    px::Record record;
+    for (uint64_t i = 0; i < table->RecordCount(); ++i) (void)table->ReadRecord(i, &record);
     table.reset();  // the process is gone, and its locks with it
     faulty.Restart();
     const std::string where = "crash at operation " + std::to_string(n);
