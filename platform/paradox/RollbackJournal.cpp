@@ -263,6 +263,15 @@ Status RollbackJournal::RollBack(Env& env, const std::string& journal_path,
                       bytes[bytes.size() - kSealSize] == kSealKind &&
                       std::memcmp(&bytes[bytes.size() - kSealSize + 1], "SEAL", 4) == 0;
   if (!sealed) {
+    // A seal whose marker alone is damaged still carries the checksum of
+    // everything before it. Such a journal may be the only copy of a
+    // half-written post's original bytes, so it must not be taken for one
+    // whose writer died before sealing it.
+    if (bytes.size() >= kSealSize &&
+        Crc32(std::span<const uint8_t>(bytes.data(), bytes.size() - kSealSize)) ==
+            LoadLe32(bytes.data() + bytes.size() - 4)) {
+      return Damaged(journal_path, "Siegel");
+    }
     // The writer died before the seal: no table file has been touched.
     return Commit(env, journal_path);
   }
