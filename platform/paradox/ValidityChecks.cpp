@@ -38,6 +38,21 @@ StatusOr<ValidityChecks> ValidityChecks::Parse(std::span<const uint8_t> bytes,
     checks.stale_ = true;
     return checks;
   }
+  // Level 4 and later repeat the table's fields at the end. A .VAL copied
+  // from another table can carry a matching counter by chance; its values
+  // would then be read with the wrong field lengths.
+  const size_t footer = LoadLe32(bytes.data() + 9);
+  const size_t count = db.fields.size();
+  if (checks.version_ >= 0x09 && footer >= kFirstEntry && footer + 6 + 4 * count <= bytes.size()) {
+    const uint8_t* tail = bytes.data() + footer;
+    bool same = LoadLe16(tail) == count;
+    for (size_t i = 0; same && i < count; ++i) {
+      const uint8_t* pair = tail + 6 + 2 * count + 2 * i;
+      same = pair[0] == static_cast<uint8_t>(db.fields[i].type) &&
+             pair[1] == db.fields[i].size_byte;
+    }
+    if (!same) return corrupt("sie beschreiben die Felder einer anderen Tabelle");
+  }
   const size_t entries = bytes[2];
   size_t pos = kFirstEntry;
   for (size_t n = 0; n < entries; ++n) {
