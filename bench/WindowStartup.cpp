@@ -1,0 +1,29 @@
+// The program's start-up up to its first painted window, for startup_bench:
+// the window is built exactly as app/main.cpp builds it (tables opened in
+// FormShow included), and the first paint is reported instead of waiting
+// for the user. The caller provides the tables (working directory and
+// WINEPREFIX), as the program expects them.
+
+#include <QApplication>
+
+#include "app/MainWindowForm.h"
+#include "app/TForm1.h"
+#include "bench/FirstPaint.h"
+#include "platform/vcl/FormFont.h"
+#include "platform/vcl/QtPasswordPrompt.h"
+#include "platform/vcl/TApplication.h"
+
+int main(int argc, char** argv) {
+  QApplication qt(argc, argv);
+  QApplication::setStyle(QStringLiteral("Fusion"));
+  QApplication::setWindowIcon(MainIcon());
+  InstallFormFontSubstitution();
+  InstallQtPasswordPrompt();
+
+  Application->Initialize();
+  Application->Title = "Etikettenformat-Import Pelora 6.5";
+  QApplication::setApplicationDisplayName(QString::fromUtf8(Application->Title.c_str()));
+  Application->CreateForm(&Form1);
+  bench::ReportFirstPaintAndQuit(Form1);
+  return Application->Run(SW_SHOWNORMAL);
+}
