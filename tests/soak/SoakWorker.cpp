@@ -114,8 +114,8 @@ int Work(const std::string& path, int worker, const std::string& log_path) {
     if (op == "insert") {
       status = table->Insert(Encode(*table, key, value)).status();
     } else if (op == "update") {
-      status = table->Update(0, Encode(*table, key, it->second), Encode(*table, key, value))
-                   .status();
+      status =
+          table->Update(0, Encode(*table, key, it->second), Encode(*table, key, value)).status();
     } else {
       status = table->Delete(0, Encode(*table, key, it->second));
     }
@@ -203,9 +203,10 @@ int Verify(const std::string& path, const std::vector<std::string>& logs) {
       std::fprintf(stderr, "key %s is in no log\n", key.c_str());
     }
   }
-  std::printf("records %zu, acknowledged posts %ld, refused (locked) %ld, unanswered %ld, "
-              "wrong or lost %ld, unknown %ld\n",
-              rows.size(), acknowledged, refused, open_ends, lost, foreign);
+  std::printf(
+      "records %zu, acknowledged posts %ld, refused (locked) %ld, unanswered %ld, "
+      "wrong or lost %ld, unknown %ld\n",
+      rows.size(), acknowledged, refused, open_ends, lost, foreign);
   return lost == 0 && foreign == 0 ? 0 : 1;
 }
 
