@@ -427,8 +427,9 @@ Status TableWriter::CheckOrder(ChainEditor& editor, size_t chain_index) const {
     ordered = order.Compare(block.Record(s - 1), block.Record(s)) < 0;
   }
   if (ordered && block.count() > 0) {
-    if (chain_index > 0)
+    if (chain_index > 0) {
       ordered = order.Compare(chain[chain_index - 1].first_key, block.Record(0)) < 0;
+    }
     if (ordered && chain_index + 1 < chain.size()) {
       ordered =
           order.Compare(block.Record(block.count() - 1), chain[chain_index + 1].first_key) < 0;
