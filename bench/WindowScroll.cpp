@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QTimer>
 
 #include "app/MainWindowForm.h"
 #include "app/TForm1.h"
@@ -33,23 +34,8 @@ class FailingMessageBox : public MessageBoxService {
   }
 };
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  QApplication qt(argc, argv);
-  QApplication::setStyle(QStringLiteral("Fusion"));
-  QApplication::setWindowIcon(MainIcon());
-  InstallFormFontSubstitution();
-  InstallQtPasswordPrompt();
-  FailingMessageBox message_box;
-  Application->SetMessageBoxService(&message_box);
-
-  Application->Initialize();
-  Application->Title = "Etikettenformat-Import Pelora 6.5";
-  Application->CreateForm(&Form1);
-  Form1->ShowWithCommand(SW_SHOWNORMAL);
-  QApplication::processEvents();
-
+// Pages through the lower grid; prints the figures and returns 0, or 1.
+int PageThroughTarget() {
   TTable& table = Form1->Table2;
   if (!table.Active()) {
     std::fprintf(stderr, "window_scroll_bench: Zieltabelle nicht geöffnet\n");
@@ -59,6 +45,7 @@ int main(int argc, char** argv) {
   grid->setFocus();
   QApplication::processEvents();
   const int64_t records = table.RecordCount();
+  const long open_kib = bench::PeakResidentKib();  // what the open alone costs
   int64_t pages = 0;
   int64_t last_row = -1;
   // Page Down until the current row stops moving: the last record.
@@ -75,9 +62,34 @@ int main(int argc, char** argv) {
                  static_cast<long long>(last_row), static_cast<long long>(records));
     return 1;
   }
-  std::printf("records: %lld\npages: %lld\npeak_rss_kib: %ld\n", static_cast<long long>(records),
-              static_cast<long long>(pages), bench::PeakResidentKib());
-  Application->SetMessageBoxService(nullptr);
-  // The window goes with the application, as after Run.
+  std::printf("records: %lld\npages: %lld\nopen_rss_kib: %ld\npeak_rss_kib: %ld\n",
+              static_cast<long long>(records), static_cast<long long>(pages), open_kib,
+              bench::PeakResidentKib());
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication qt(argc, argv);
+  QApplication::setStyle(QStringLiteral("Fusion"));
+  QApplication::setWindowIcon(MainIcon());
+  InstallFormFontSubstitution();
+  InstallQtPasswordPrompt();
+  FailingMessageBox message_box;
+  Application->SetMessageBoxService(&message_box);
+
+  Application->Initialize();
+  Application->Title = "Etikettenformat-Import Pelora 6.5";
+  Application->CreateForm(&Form1);
+  int result = 1;
+  // Runs once the window is shown and the message loop is running; Run then
+  // frees the window while Qt is still there, as in the program.
+  QTimer::singleShot(0, [&result] {
+    result = PageThroughTarget();
+    QApplication::quit();
+  });
+  Application->Run(SW_SHOWNORMAL);
+  Application->SetMessageBoxService(nullptr);
+  return result;
 }
