@@ -63,6 +63,12 @@ inline void EncodeFlippedInt(int64_t value, std::span<uint8_t> out) {
   }
 }
 
+// The block numbers and counts of index entries: 16 bits, big-endian, top bit
+// flipped, read as unsigned so that block numbers above 32767 stay positive.
+inline uint16_t DecodeIndexNumber(const uint8_t* p) {
+  return static_cast<uint16_t>(((p[0] << 8) | p[1]) ^ 0x8000);
+}
+
 // IEEE-754 doubles: big-endian; a value with the sign bit clear gets it set, a
 // negative value has every bit inverted. Only a NaN pattern would encode as
 // all zeros, so callers refuse non-finite values before encoding.

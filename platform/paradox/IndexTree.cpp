@@ -26,9 +26,7 @@ constexpr int kMaxCountSplits = 4096;
 // The three numbers of an entry are 16-bit values stored big-endian with the
 // top bit inverted. Block numbers above 32767 exist in large tables, so they
 // are read as unsigned.
-uint16_t LoadNumber(const uint8_t* p) {
-  return static_cast<uint16_t>(((p[0] << 8) | p[1]) ^ 0x8000);
-}
+uint16_t LoadNumber(const uint8_t* p) { return DecodeIndexNumber(p); }
 
 void StoreNumber(uint8_t* p, uint64_t value) {
   const uint16_t raw = static_cast<uint16_t>(value) ^ 0x8000;

@@ -106,8 +106,8 @@ Status PrimaryIndex::Walk(File& file, uint16_t block, uint8_t level, std::vector
   for (uint32_t i = 0; i < parsed->record_count; ++i) {
     const uint8_t* entry = bytes.data() + DataBlock::kHeaderSize + size_t{i} * record_size_;
     const uint8_t* tail = entry + key_length_;
-    const int64_t child = DecodeFlippedInt({tail, 2});
-    const int64_t count = DecodeFlippedInt({tail + 2, 2});
+    const int64_t child = DecodeIndexNumber(tail);
+    const int64_t count = DecodeIndexNumber(tail + 2);
     if (child < 1 || child > 0xFFFF || count < 0) {
       return Corrupt("ungültiger Eintrag in Block " + std::to_string(block));
     }

@@ -249,8 +249,8 @@ Status PrimaryIndexChecker::Walk(uint16_t block, uint8_t level, BlockResult* res
     const std::string which = "Eintrag " + N(i + 1) + " in Block " + N(block);
     ++entries_;
     if (i == 0) result->first_key.assign(entry, tail);
-    const int64_t child = DecodeFlippedInt({tail, 2});
-    const int64_t count = DecodeFlippedInt({tail + 2, 2});
+    const int64_t child = DecodeIndexNumber(tail);
+    const int64_t count = DecodeIndexNumber(tail + 2);
     if (DecodeFlippedInt({tail + 4, 2}) != 0) Tree(which + " hat im dritten Feld nicht 0");
     if (child < 1 || count < 0) {
       Tree(which + " ist ungültig (Block " + std::to_string(child) + ", Anzahl " +
