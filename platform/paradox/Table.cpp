@@ -61,17 +61,8 @@ StatusOr<std::unique_ptr<Table>> Table::Open(Env& env, const std::string& db_pat
 }
 
 Status Table::ReadHeader() {
-  std::vector<uint8_t> bytes(TableHeader::kMinimumBytes);
-  size_t present = 0;
-  PX_RETURN_IF_ERROR(ReadPadded(*file_, 0, bytes, &present));
-  bytes.resize(present);
-  const size_t declared = TableHeader::DeclaredSize(bytes);
-  if (present == TableHeader::kMinimumBytes && declared > present) {
-    // The declared size is a 16-bit number, so this stays below 64 KiB.
-    bytes.resize(std::min<uint64_t>(declared, file_size_));
-    PX_RETURN_IF_ERROR(ReadPadded(*file_, 0, bytes, &present));
-    bytes.resize(present);
-  }
+  std::vector<uint8_t> bytes;
+  PX_RETURN_IF_ERROR(TableHeader::ReadBytes(*file_, file_size_, &bytes));
   auto header = TableHeader::Parse(bytes, file_size_, path_);
   if (!header.ok()) return header.status();
   header_ = std::move(header.value());

@@ -115,16 +115,8 @@ StatusOr<std::vector<Finding>> TableChecker::Run() {
 
 Status TableChecker::ReadHeader(bool* usable) {
   *usable = false;
-  std::vector<uint8_t> bytes(TableHeader::kMinimumBytes);
-  size_t present = 0;
-  PX_RETURN_IF_ERROR(ReadPadded(*file_, 0, bytes, &present));
-  bytes.resize(present);
-  const size_t declared = TableHeader::DeclaredSize(bytes);
-  if (present == TableHeader::kMinimumBytes && declared > present) {
-    bytes.resize(std::min<uint64_t>(declared, file_size_));
-    PX_RETURN_IF_ERROR(ReadPadded(*file_, 0, bytes, &present));
-    bytes.resize(present);
-  }
+  std::vector<uint8_t> bytes;
+  PX_RETURN_IF_ERROR(TableHeader::ReadBytes(*file_, file_size_, &bytes));
 
   // The decoder refuses block counts that do not fit the file; the checker
   // wants the field layout all the same and compares the counts itself, so

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/paradox/ByteCoding.h"
+#include "platform/paradox/FileReading.h"
 
 namespace px {
 namespace {
@@ -208,6 +209,21 @@ StatusOr<TableHeader> TableHeader::Parse(std::span<const uint8_t> bytes, uint64_
 
   h.raw.assign(header.begin(), header.end());
   return h;
+}
+
+Status TableHeader::ReadBytes(File& file, uint64_t file_size, std::vector<uint8_t>* bytes) {
+  bytes->assign(kMinimumBytes, 0);
+  size_t present = 0;
+  PX_RETURN_IF_ERROR(ReadPadded(file, 0, *bytes, &present));
+  bytes->resize(present);
+  const size_t declared = DeclaredSize(*bytes);
+  if (present == kMinimumBytes && declared > present) {
+    // The declared size is a 16-bit number, so this stays below 64 KiB.
+    bytes->resize(std::min<uint64_t>(declared, file_size));
+    PX_RETURN_IF_ERROR(ReadPadded(file, 0, *bytes, &present));
+    bytes->resize(present);
+  }
+  return Status::Ok();
 }
 
 }  // namespace px

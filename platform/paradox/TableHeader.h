@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/paradox/Env.h"
 #include "platform/paradox/FieldType.h"
 #include "platform/paradox/Status.h"
 
@@ -32,6 +33,10 @@ struct TableHeader {
   // sits at offset 2, so give at least kMinimumBytes and then this many.
   static constexpr size_t kMinimumBytes = 0x58;
   static size_t DeclaredSize(std::span<const uint8_t> first_bytes);
+  // Reads the header's bytes from the start of a file of `file_size` bytes:
+  // the fixed part, then as much as its size field declares (never more
+  // than the file holds). Fewer bytes only for a file shorter than that.
+  static Status ReadBytes(File& file, uint64_t file_size, std::vector<uint8_t>* bytes);
 
   bool keyed() const { return file_type == 0; }
   bool encrypted() const { return encryption_key != 0; }
