@@ -16,11 +16,9 @@
 #include <QKeyEvent>
 #include <QTimer>
 
-#include "app/MainWindowForm.h"
+#include "app/ProgramStart.h"
 #include "app/TForm1.h"
 #include "bench/FirstPaint.h"
-#include "platform/vcl/FormFont.h"
-#include "platform/vcl/QtPasswordPrompt.h"
 #include "platform/vcl/TApplication.h"
 #include "platform/vcl/TDBGrid.h"
 
@@ -72,15 +70,10 @@ int PageThroughTarget() {
 
 int main(int argc, char** argv) {
   QApplication qt(argc, argv);
-  QApplication::setStyle(QStringLiteral("Fusion"));
-  QApplication::setWindowIcon(MainIcon());
-  InstallFormFontSubstitution();
-  InstallQtPasswordPrompt();
+  PrepareQtApplication();
   FailingMessageBox message_box;
   Application->SetMessageBoxService(&message_box);
-
-  Application->Initialize();
-  Application->Title = "Etikettenformat-Import Pelora 6.5";
+  InitializeApplication();
   Application->CreateForm(&Form1);
   int result = 1;
   // Runs once the window is shown and the message loop is running; Run then

@@ -6,23 +6,15 @@
 
 #include <QApplication>
 
-#include "app/MainWindowForm.h"
+#include "app/ProgramStart.h"
 #include "app/TForm1.h"
 #include "bench/FirstPaint.h"
-#include "platform/vcl/FormFont.h"
-#include "platform/vcl/QtPasswordPrompt.h"
 #include "platform/vcl/TApplication.h"
 
 int main(int argc, char** argv) {
   QApplication qt(argc, argv);
-  QApplication::setStyle(QStringLiteral("Fusion"));
-  QApplication::setWindowIcon(MainIcon());
-  InstallFormFontSubstitution();
-  InstallQtPasswordPrompt();
-
-  Application->Initialize();
-  Application->Title = "Etikettenformat-Import Pelora 6.5";
-  QApplication::setApplicationDisplayName(QString::fromUtf8(Application->Title.c_str()));
+  PrepareQtApplication();
+  InitializeApplication();
   Application->CreateForm(&Form1);
   bench::ReportFirstPaintAndQuit(Form1);
   return Application->Run(SW_SHOWNORMAL);
