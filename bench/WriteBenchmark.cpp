@@ -23,6 +23,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/LabelTypeTable.h"
+#include "platform/paradox/ForwardingEnv.h"
 #include "platform/paradox/Table.h"
 
 namespace {
@@ -37,15 +38,15 @@ std::string TableDir() {
 // Counts the writes that reach the table files: block writes, and writes
 // into a file's header (the generated tables' headers are 2 KiB; the .val
 // gets only its counter).
-class CountingEnv : public px::Env {
+class CountingEnv : public px::ForwardingEnv {
  public:
-  explicit CountingEnv(px::Env& base) : base_(base) {}
+  using ForwardingEnv::ForwardingEnv;
   uint64_t blocks = 0;
   uint64_t headers = 0;
 
   px::StatusOr<std::unique_ptr<px::File>> Open(const std::string& path,
                                                px::OpenMode mode) override {
-    auto file = base_.Open(path, mode);
+    auto file = ForwardingEnv::Open(path, mode);
     if (!file.ok()) return file;
     const auto ends_with = [&](const char* tail) {
       const std::string t(tail);
@@ -56,46 +57,21 @@ class CountingEnv : public px::Env {
     return std::unique_ptr<px::File>(
         new CountingFile(std::move(file.value()), counted, header_size));
   }
-  bool Exists(const std::string& path) override { return base_.Exists(path); }
-  bool IsWritable(const std::string& path) override { return base_.IsWritable(path); }
-  px::Status Remove(const std::string& path) override { return base_.Remove(path); }
-  px::Status Rename(const std::string& from, const std::string& to) override {
-    return base_.Rename(from, to);
-  }
-  px::Status SyncDir(const std::string& dir) override { return base_.SyncDir(dir); }
-  px::StatusOr<std::vector<std::string>> ListDir(const std::string& dir) override {
-    return base_.ListDir(dir);
-  }
 
  private:
-  class CountingFile : public px::File {
+  class CountingFile : public px::ForwardingFile {
    public:
     CountingFile(std::unique_ptr<px::File> base, CountingEnv* env, uint64_t header_size)
-        : base_(std::move(base)), env_(env), header_size_(header_size) {}
-    px::Status ReadAt(uint64_t offset, std::span<uint8_t> out, size_t* got) override {
-      return base_->ReadAt(offset, out, got);
-    }
+        : ForwardingFile(std::move(base)), env_(env), header_size_(header_size) {}
     px::Status WriteAt(uint64_t offset, std::span<const uint8_t> data) override {
       if (env_ != nullptr) ++(offset < header_size_ ? env_->headers : env_->blocks);
-      return base_->WriteAt(offset, data);
-    }
-    px::StatusOr<uint64_t> Size() override { return base_->Size(); }
-    px::Status Truncate(uint64_t size) override { return base_->Truncate(size); }
-    px::Status Sync() override { return base_->Sync(); }
-    px::Status Lock(uint64_t offset, uint64_t length, px::LockKind kind) override {
-      return base_->Lock(offset, length, kind);
-    }
-    px::Status Unlock(uint64_t offset, uint64_t length) override {
-      return base_->Unlock(offset, length);
+      return ForwardingFile::WriteAt(offset, data);
     }
 
    private:
-    std::unique_ptr<px::File> base_;
     CountingEnv* env_;
     uint64_t header_size_;
   };
-
-  px::Env& base_;
 };
 
 // A fresh copy of the generated table of `records` records.

@@ -155,25 +155,13 @@ class NoLocksEnv : public writetest::RecordingEnv {
   }
 
  private:
-  class NoLocksFile : public px::File {
+  class NoLocksFile : public px::ForwardingFile {
    public:
-    explicit NoLocksFile(std::unique_ptr<px::File> base) : base_(std::move(base)) {}
-    px::Status ReadAt(uint64_t offset, std::span<uint8_t> out, size_t* got) override {
-      return base_->ReadAt(offset, out, got);
-    }
-    px::Status WriteAt(uint64_t offset, std::span<const uint8_t> data) override {
-      return base_->WriteAt(offset, data);
-    }
-    px::StatusOr<uint64_t> Size() override { return base_->Size(); }
-    px::Status Truncate(uint64_t size) override { return base_->Truncate(size); }
-    px::Status Sync() override { return base_->Sync(); }
+    using ForwardingFile::ForwardingFile;
     px::Status Lock(uint64_t, uint64_t, px::LockKind) override {
       return px::Status(StatusCode::kIoError, "Sperren werden nicht unterstützt.");
     }
     px::Status Unlock(uint64_t, uint64_t) override { return px::Status::Ok(); }
-
-   private:
-    std::unique_ptr<px::File> base_;
   };
 };
 

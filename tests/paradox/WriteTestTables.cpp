@@ -24,31 +24,18 @@ class RowSource : public px::RecordSource {
   size_t next_ = 0;
 };
 
-class RecordingFile : public px::File {
+class RecordingFile : public px::ForwardingFile {
  public:
   RecordingFile(std::unique_ptr<px::File> base, std::string path, RecordingEnv& env)
-      : base_(std::move(base)), path_(std::move(path)), env_(env) {}
-  px::Status ReadAt(uint64_t offset, std::span<uint8_t> out, size_t* got) override {
-    return base_->ReadAt(offset, out, got);
-  }
+      : ForwardingFile(std::move(base)), path_(std::move(path)), env_(env) {}
   px::Status WriteAt(uint64_t offset, std::span<const uint8_t> data) override {
     if (path_.find("-journal") == std::string::npos) {
       env_.writes[path_].emplace_back(offset, data.size());
     }
-    return base_->WriteAt(offset, data);
-  }
-  px::StatusOr<uint64_t> Size() override { return base_->Size(); }
-  px::Status Truncate(uint64_t size) override { return base_->Truncate(size); }
-  px::Status Sync() override { return base_->Sync(); }
-  px::Status Lock(uint64_t offset, uint64_t length, px::LockKind kind) override {
-    return base_->Lock(offset, length, kind);
-  }
-  px::Status Unlock(uint64_t offset, uint64_t length) override {
-    return base_->Unlock(offset, length);
+    return ForwardingFile::WriteAt(offset, data);
   }
 
  private:
-  std::unique_ptr<px::File> base_;
   std::string path_;
   RecordingEnv& env_;
 };
@@ -62,7 +49,7 @@ std::string BaseName(const std::string& path) {
 
 px::StatusOr<std::unique_ptr<px::File>> RecordingEnv::Open(const std::string& path,
                                                            px::OpenMode mode) {
-  auto file = base_.Open(path, mode);
+  auto file = ForwardingEnv::Open(path, mode);
   if (!file.ok()) return file;
   return std::unique_ptr<px::File>(new RecordingFile(std::move(file.value()), path, *this));
 }

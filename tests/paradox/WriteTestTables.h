@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/paradox/ForwardingEnv.h"
 #include "platform/paradox/Env.h"
 #include "platform/paradox/FieldValue.h"
 #include "platform/paradox/Table.h"
@@ -55,9 +56,9 @@ Files Snapshot(px::Env& env, const std::string& db_path);
 
 // Wraps an Env and records the writes that reach the table files (the
 // journal's aside): per path, each write's offset and length.
-class RecordingEnv : public px::Env {
+class RecordingEnv : public px::ForwardingEnv {
  public:
-  explicit RecordingEnv(px::Env& base) : base_(base) {}
+  using ForwardingEnv::ForwardingEnv;
   std::map<std::string, std::vector<std::pair<uint64_t, uint64_t>>> writes;
   int Count(const std::string& path) const {
     auto it = writes.find(path);
@@ -65,19 +66,6 @@ class RecordingEnv : public px::Env {
   }
 
   px::StatusOr<std::unique_ptr<px::File>> Open(const std::string& path, px::OpenMode mode) override;
-  bool Exists(const std::string& path) override { return base_.Exists(path); }
-  bool IsWritable(const std::string& path) override { return base_.IsWritable(path); }
-  px::Status Remove(const std::string& path) override { return base_.Remove(path); }
-  px::Status Rename(const std::string& from, const std::string& to) override {
-    return base_.Rename(from, to);
-  }
-  px::Status SyncDir(const std::string& dir) override { return base_.SyncDir(dir); }
-  px::StatusOr<std::vector<std::string>> ListDir(const std::string& dir) override {
-    return base_.ListDir(dir);
-  }
-
- private:
-  px::Env& base_;
 };
 
 // Reads a whole file through `env`; nullopt when it does not exist.

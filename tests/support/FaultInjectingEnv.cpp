@@ -19,51 +19,44 @@ std::string DirOf(const std::string& path) {
 
 }  // namespace
 
-class FaultInjectingFile : public px::File {
+class FaultInjectingFile : public px::ForwardingFile {
  public:
   FaultInjectingFile(FaultInjectingEnv& env, std::string path, std::unique_ptr<px::File> base)
-      : env_(env), path_(std::move(path)), base_(std::move(base)) {}
+      : ForwardingFile(std::move(base)), env_(env), path_(std::move(path)) {}
 
   Status ReadAt(uint64_t offset, std::span<uint8_t> out, size_t* bytes_read) override {
     if (env_.crashed_) return Status(StatusCode::kIoError, "abgestürzt");
-    return base_->ReadAt(offset, out, bytes_read);
+    return base().ReadAt(offset, out, bytes_read);
   }
   Status WriteAt(uint64_t offset, std::span<const uint8_t> data) override {
     PX_RETURN_IF_ERROR(env_.Admit());
     env_.RecordWrite(path_, offset, data.size());
-    return base_->WriteAt(offset, data);
+    return base().WriteAt(offset, data);
   }
   StatusOr<uint64_t> Size() override {
     if (env_.crashed_) return Status(StatusCode::kIoError, "abgestürzt");
-    return base_->Size();
+    return base().Size();
   }
   Status Truncate(uint64_t size) override {
     PX_RETURN_IF_ERROR(env_.Admit());
-    auto old_size = base_->Size();
+    auto old_size = base().Size();
     if (old_size.ok() && *old_size > size) env_.RecordWrite(path_, size, *old_size - size);
     else if (old_size.ok()) env_.RecordWrite(path_, *old_size, 0);
-    return base_->Truncate(size);
+    return base().Truncate(size);
   }
   Status Sync() override {
     PX_RETURN_IF_ERROR(env_.Admit());
-    PX_RETURN_IF_ERROR(base_->Sync());
+    PX_RETURN_IF_ERROR(base().Sync());
     env_.ForgetWrites(path_);
     return Status::Ok();
-  }
-  Status Lock(uint64_t offset, uint64_t length, px::LockKind kind) override {
-    return base_->Lock(offset, length, kind);
-  }
-  Status Unlock(uint64_t offset, uint64_t length) override {
-    return base_->Unlock(offset, length);
   }
 
  private:
   FaultInjectingEnv& env_;
   std::string path_;
-  std::unique_ptr<px::File> base_;
 };
 
-FaultInjectingEnv::FaultInjectingEnv(px::Env& base) : base_(base) {}
+FaultInjectingEnv::FaultInjectingEnv(px::Env& base) : ForwardingEnv(base) {}
 FaultInjectingEnv::~FaultInjectingEnv() = default;
 
 void FaultInjectingEnv::FailAt(int n, StatusCode code) {
@@ -89,7 +82,7 @@ Status FaultInjectingEnv::Admit() {
 
 void FaultInjectingEnv::RecordWrite(const std::string& path, uint64_t offset, uint64_t length) {
   Undo undo{Undo::kWrite, path, {}, offset, {}, 0};
-  auto file = base_.Open(path, OpenMode::kRead);
+  auto file = base().Open(path, OpenMode::kRead);
   if (file.ok()) {
     auto size = (*file)->Size();
     undo.old_size = size.ok() ? *size : 0;
@@ -108,7 +101,7 @@ void FaultInjectingEnv::ForgetWrites(const std::string& path) {
 }
 
 Status FaultInjectingEnv::ReadWhole(const std::string& path, std::vector<uint8_t>* out) {
-  auto file = base_.Open(path, OpenMode::kRead);
+  auto file = base().Open(path, OpenMode::kRead);
   if (!file.ok()) return file.status();
   auto size = (*file)->Size();
   if (!size.ok()) return size.status();
@@ -124,7 +117,7 @@ StatusOr<std::unique_ptr<px::File>> FaultInjectingEnv::Open(const std::string& p
   } else if (crashed_) {
     return Status(StatusCode::kIoError, "abgestürzt");
   }
-  auto file = base_.Open(path, mode);
+  auto file = base().Open(path, mode);
   if (!file.ok()) return file.status();
   if (mode == OpenMode::kCreateExclusive) undo_.push_back({Undo::kCreate, path, {}, 0, {}, 0});
   return std::unique_ptr<px::File>(
@@ -135,7 +128,7 @@ Status FaultInjectingEnv::Remove(const std::string& path) {
   PX_RETURN_IF_ERROR(Admit());
   Undo undo{Undo::kRemove, path, {}, 0, {}, 0};
   PX_RETURN_IF_ERROR(ReadWhole(path, &undo.old_bytes));
-  PX_RETURN_IF_ERROR(base_.Remove(path));
+  PX_RETURN_IF_ERROR(base().Remove(path));
   // Unsynced writes of a removed file can no longer be undone in place; the
   // removal's undo restores the content as it was at removal time.
   ForgetWrites(path);
@@ -145,14 +138,14 @@ Status FaultInjectingEnv::Remove(const std::string& path) {
 
 Status FaultInjectingEnv::Rename(const std::string& from, const std::string& to) {
   PX_RETURN_IF_ERROR(Admit());
-  PX_RETURN_IF_ERROR(base_.Rename(from, to));
+  PX_RETURN_IF_ERROR(base().Rename(from, to));
   undo_.push_back({Undo::kRename, to, from, 0, {}, 0});
   return Status::Ok();
 }
 
 Status FaultInjectingEnv::SyncDir(const std::string& dir) {
   PX_RETURN_IF_ERROR(Admit());
-  PX_RETURN_IF_ERROR(base_.SyncDir(dir));
+  PX_RETURN_IF_ERROR(base().SyncDir(dir));
   std::erase_if(undo_, [&](const Undo& u) { return u.kind != Undo::kWrite && DirOf(u.path) == dir; });
   return Status::Ok();
 }
@@ -161,22 +154,22 @@ void FaultInjectingEnv::Restart() {
   for (auto it = undo_.rbegin(); it != undo_.rend(); ++it) {
     switch (it->kind) {
       case Undo::kWrite: {
-        auto file = base_.Open(it->path, OpenMode::kReadWrite);
+        auto file = base().Open(it->path, OpenMode::kReadWrite);
         if (!file.ok()) break;
         if (!it->old_bytes.empty()) (void)(*file)->WriteAt(it->offset, it->old_bytes);
         (void)(*file)->Truncate(it->old_size);
         break;
       }
       case Undo::kCreate:
-        (void)base_.Remove(it->path);
+        (void)base().Remove(it->path);
         break;
       case Undo::kRemove: {
-        auto file = base_.Open(it->path, OpenMode::kCreateExclusive);
+        auto file = base().Open(it->path, OpenMode::kCreateExclusive);
         if (file.ok()) (void)(*file)->WriteAt(0, it->old_bytes);
         break;
       }
       case Undo::kRename:
-        (void)base_.Rename(it->path, it->other);
+        (void)base().Rename(it->path, it->other);
         break;
     }
   }

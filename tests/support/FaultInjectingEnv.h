@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/paradox/Env.h"
+#include "platform/paradox/ForwardingEnv.h"
 
 namespace testsupport {
 
@@ -15,7 +15,7 @@ namespace testsupport {
 // every operation fails until Restart(), which undoes everything that had
 // not been made durable (unsynced writes and truncations; creations, removals
 // and renames whose directory was not synced), as a power cut would.
-class FaultInjectingEnv : public px::Env {
+class FaultInjectingEnv : public px::ForwardingEnv {
  public:
   explicit FaultInjectingEnv(px::Env& base);
   ~FaultInjectingEnv() override;
@@ -32,14 +32,9 @@ class FaultInjectingEnv : public px::Env {
   bool crashed() const { return crashed_; }
 
   px::StatusOr<std::unique_ptr<px::File>> Open(const std::string& path, px::OpenMode mode) override;
-  bool Exists(const std::string& path) override { return base_.Exists(path); }
-  bool IsWritable(const std::string& path) override { return base_.IsWritable(path); }
   px::Status Remove(const std::string& path) override;
   px::Status Rename(const std::string& from, const std::string& to) override;
   px::Status SyncDir(const std::string& dir) override;
-  px::StatusOr<std::vector<std::string>> ListDir(const std::string& dir) override {
-    return base_.ListDir(dir);
-  }
 
  private:
   friend class FaultInjectingFile;
@@ -59,7 +54,6 @@ class FaultInjectingEnv : public px::Env {
   void ForgetWrites(const std::string& path);
   px::Status ReadWhole(const std::string& path, std::vector<uint8_t>* out);
 
-  px::Env& base_;
   int operations_ = 0;
   int fail_at_ = 0;
   int crash_at_ = 0;
