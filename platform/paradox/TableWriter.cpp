@@ -81,6 +81,14 @@ void TableWriter::EndOpen() {
   stale_ = false;  // the open has just read everything, after any roll back
 }
 
+Status TableWriter::BeginChange(bool keep_exclusive) {
+  if (t_.read_only_) {
+    return Status(StatusCode::kReadOnly,
+                  "Die Tabelle '" + t_.path_ + "' ist nur zum Lesen geöffnet.");
+  }
+  return ViewConsistently(keep_exclusive);
+}
+
 Status TableWriter::ViewConsistently(bool keep_exclusive) {
   const auto deadline = std::chrono::steady_clock::now() + TableLocks::kWait;
   while (true) {
@@ -530,15 +538,8 @@ std::vector<RollbackJournal::TableFile> TableWriter::JournalFiles() const {
 }
 
 Status TableWriter::Post(const Change& change, uint64_t* ordinal) {
-  if (t_.read_only_) {
-    return Status(StatusCode::kReadOnly,
-                  "Die Tabelle '" + t_.path_ + "' ist nur zum Lesen geöffnet.");
-  }
-  PX_RETURN_IF_ERROR(ViewConsistently(true));
-  struct Unlock {
-    TableLocks& locks;
-    ~Unlock() { locks.Unlock(); }
-  } unlock{locks_};
+  PX_RETURN_IF_ERROR(BeginChange(true));
+  LockRelease unlock{locks_};
   PX_RETURN_IF_ERROR(RefreshLocked(false));
   PX_RETURN_IF_ERROR(PrepareForWriting());
   t_.cached_chain_index_ = SIZE_MAX;
@@ -722,15 +723,8 @@ Status TableWriter::Delete(uint64_t ordinal, std::span<const uint8_t> record) {
 
 Status TableWriter::LockRecord(uint64_t ordinal, std::span<const uint8_t> record, Record* fresh) {
   PX_RETURN_IF_ERROR(CheckSize(record));
-  if (t_.read_only_) {
-    return Status(StatusCode::kReadOnly,
-                  "Die Tabelle '" + t_.path_ + "' ist nur zum Lesen geöffnet.");
-  }
-  PX_RETURN_IF_ERROR(ViewConsistently(false));
-  struct Unlock {
-    TableLocks& locks;
-    ~Unlock() { locks.Unlock(); }
-  } unlock{locks_};
+  PX_RETURN_IF_ERROR(BeginChange(false));
+  LockRelease unlock{locks_};
   PX_RETURN_IF_ERROR(RefreshLocked(false));
   // A record that could not be posted should not be edited either.
   PX_RETURN_IF_ERROR(PrepareForWriting());

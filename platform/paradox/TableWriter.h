@@ -62,6 +62,13 @@ class TableWriter {
   // gets the record's place afterwards.
   Status Post(const Change& change, uint64_t* ordinal);
   Status ViewConsistently(bool keep_exclusive);
+  // The start of every change: refused for a read-only table, else the
+  // consistent view of ViewConsistently (its lock released by a LockRelease).
+  Status BeginChange(bool keep_exclusive);
+  struct LockRelease {
+    TableLocks& locks;
+    ~LockRelease() { locks.Unlock(); }
+  };
   Status RollBackHotJournal();
   Status RefreshLocked(bool force);
   // Reads header, chain, free list and .px again; on failure the table
