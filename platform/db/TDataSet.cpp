@@ -260,10 +260,25 @@ bool TDataSet::Locate(const std::string& key_fields, const Variant& key_value,
 void TDataSet::MoveToDisplayRow(int64_t row) {
   CheckActive();
   if (state_ == dsInsert && row == insert_row_) return;
-  // A row beyond the pending record counts one less once it is gone or written.
+  // The record shown in `row`, counted among the file's records as they are
+  // before the browse-mode check.
+  const TDataSetState before = state_;
+  const int64_t edited = current_;
+  const int64_t count_before = InternalRecordCount();
   int64_t ordinal = row;
-  if (state_ == dsInsert && row > insert_row_) ordinal = row - 1;
+  if (before == dsInsert && row > insert_row_) ordinal = row - 1;
+  const bool clicked_edited = before == dsEdit && ordinal == edited;
   CheckBrowseMode();
+  // A posted record takes its place in the key order, and the records
+  // between its old and its new place shift by one: follow the clicked one.
+  if (before == dsInsert && InternalRecordCount() > count_before) {
+    if (ordinal >= current_) ++ordinal;
+  } else if (clicked_edited) {
+    ordinal = current_;
+  } else if (before == dsEdit) {
+    if (ordinal > edited) --ordinal;
+    if (ordinal >= current_) ++ordinal;
+  }
   MoveTo(ordinal);
 }
 

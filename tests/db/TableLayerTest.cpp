@@ -289,6 +289,25 @@ TEST_F(TableLayerTest, BrowseModeCheckPostsAModifiedNewRecordAtItsPlace) {
                                                           "Herma 5051", "Zweckform 3475"}));
 }
 
+// A row change posts the pending record, which moves into its key order;
+// the row the user chose must still be the record that becomes current.
+TEST_F(TableLayerTest, MovingToARowFollowsThatRecordPastThePost) {
+  table_.Open();
+  table_.Next();  // "Herma 4226"
+  table_.Insert();  // rows: Avery, <new>, Herma, Zweckform
+  table_.FieldByName("Name")->SetAsVariant("Aaa");
+  table_.MoveToDisplayRow(3);
+  EXPECT_EQ(Name(), "Zweckform 3475");
+
+  table_.First();  // "Aaa"
+  table_.Edit();
+  table_.FieldByName("Name")->SetAsVariant("Herma 5000");  // moves behind "Herma 4226"
+  table_.MoveToDisplayRow(1);                               // "Avery L7163"
+  EXPECT_EQ(Name(), "Avery L7163");
+  EXPECT_EQ(NamesInFile(path_), (std::vector<std::string>{"Avery L7163", "Herma 4226",
+                                                          "Herma 5000", "Zweckform 3475"}));
+}
+
 TEST_F(TableLayerTest, KeyViolationKeepsTheRecordPending) {
   table_.Open();
   table_.Insert();
