@@ -129,7 +129,7 @@ void TDataSet::CheckBrowseMode() {
   if (state_ == dsEdit || state_ == dsInsert) {
     UpdateRecordFromControls();
     if (modified_) {
-      Post();
+      WriteRecord();
     } else {
       Cancel();
     }
@@ -149,6 +149,10 @@ void TDataSet::Post() {
   CheckActive();
   if (state_ != dsEdit && state_ != dsInsert) DatabaseError(dbmsg::kNotEditing);
   UpdateRecordFromControls();
+  WriteRecord();
+}
+
+void TDataSet::WriteRecord() {
   CheckRequiredFields();
   int64_t written = state_ == dsInsert ? InternalInsert(buffer_)
                                        : InternalUpdate(current_, original_, buffer_);
@@ -329,15 +333,13 @@ void TDataSet::Delete() {
   }
   if (InternalRecordCount() == 0) DatabaseError(dbmsg::kDataSetEmpty);
   if (!CanModify()) DatabaseError(dbmsg::kDataSetReadOnly);
-  std::vector<px::FieldValue> values =
-      state_ == dsEdit ? original_ : std::vector<px::FieldValue>(CurrentValues());
   if (state_ == dsEdit) {
     InternalUnlockRecord();
     buffer_.clear();
     original_.clear();
     SetState(dsBrowse);
   }
-  InternalDelete(current_, values);
+  InternalDelete(current_);
   ClampCurrent();
   current_cached_ = false;
   Notify(TDataEvent::deDataSetChange);

@@ -116,7 +116,7 @@ class TDataSet {
   virtual int64_t InternalInsert(const std::vector<px::FieldValue>& values) = 0;
   virtual int64_t InternalUpdate(int64_t ordinal, const std::vector<px::FieldValue>& old_values,
                                  const std::vector<px::FieldValue>& new_values) = 0;
-  virtual void InternalDelete(int64_t ordinal, const std::vector<px::FieldValue>& values) = 0;
+  virtual void InternalDelete(int64_t ordinal) = 0;
   // Re-reads the record from the file and locks it; returns its values.
   virtual std::vector<px::FieldValue> InternalLockRecord(int64_t ordinal) = 0;
   virtual void InternalUnlockRecord() = 0;
@@ -134,6 +134,8 @@ class TDataSet {
   void MoveTo(int64_t ordinal, bool centre = false);
   const std::vector<px::FieldValue>& CurrentValues() const;
   void CheckRequiredFields();
+  // Post after the controls have handed over their input.
+  void WriteRecord();
   void ClampCurrent();
 
   std::string name_;

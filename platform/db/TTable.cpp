@@ -205,7 +205,7 @@ int64_t TTable::InternalUpdate(int64_t ordinal, const std::vector<px::FieldValue
   return static_cast<int64_t>(*updated);
 }
 
-void TTable::InternalDelete(int64_t ordinal, const std::vector<px::FieldValue>&) {
+void TTable::InternalDelete(int64_t ordinal) {
   px::Record current;
   px::Status status = table_->ReadRecord(static_cast<uint64_t>(ordinal), &current);
   if (!status.ok()) ThrowEngineError(status);

@@ -69,7 +69,7 @@ class TTable : public TDataSet {
   int64_t InternalInsert(const std::vector<px::FieldValue>& values) override;
   int64_t InternalUpdate(int64_t ordinal, const std::vector<px::FieldValue>& old_values,
                          const std::vector<px::FieldValue>& new_values) override;
-  void InternalDelete(int64_t ordinal, const std::vector<px::FieldValue>& values) override;
+  void InternalDelete(int64_t ordinal) override;
   std::vector<px::FieldValue> InternalLockRecord(int64_t ordinal) override;
   void InternalUnlockRecord() override;
   void InternalRefresh() override;
