@@ -7,6 +7,8 @@
 #   scripts/fuzz-smoke.sh [target ...]
 #
 # FUZZ_SECONDS  time per target (default 10)
+# FUZZ_TIMEOUT  seconds one input may take before it counts as a hang
+#               (default 10; long runs on a busy machine need more)
 # CORPUS_DIR    the real tables (default ../shared/corpus beside the checkout)
 # FUZZ_BUILD    0: use the targets as they are built
 #
@@ -117,7 +119,7 @@ for target in "${targets[@]}"; do
   extra=()
   [[ -f $root/tests/fuzz/$target.dict ]] && extra+=("-dict=$root/tests/fuzz/$target.dict")
   echo "== $target: ${seconds}s, $(ls "$seeds" | wc -l) seeds"
-  if ! "$binary" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  if ! "$binary" -max_total_time="$seconds" -timeout="${FUZZ_TIMEOUT:-10}" -rss_limit_mb=2048 \
        -malloc_limit_mb=64 -max_len="${max_len[$target]}" -print_final_stats=1 \
        -artifact_prefix="$artifacts/" "${extra[@]}" "${dirs[@]}" 2>"$out/$target.log"; then
     echo "!! $target crashed; see $out/$target.log and $artifacts/" >&2
