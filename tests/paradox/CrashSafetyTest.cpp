@@ -279,7 +279,9 @@ int Scrambled(int i) {
   return (i * 7919) % 100003;
 }
 
-[[noreturn]] void PostForever(const std::string& path) {
+// Posts until killed; writes one byte to `acks` after every post that
+// returned success.
+[[noreturn]] void PostForever(const std::string& path, int acks) {
   px::OpenOptions options;
   options.read_only = false;
   auto table = px::Table::Open(*px::Env::Default(), path, options);
@@ -290,6 +292,7 @@ int Scrambled(int i) {
     const Bytes record =
         writetest::Encode(**table, {FieldValue::Text(name), FieldValue::Text("x")});
     if (!(*table)->Insert(record).ok()) _exit(3);
+    if (write(acks, "+", 1) != 1) _exit(4);
   }
 }
 
@@ -300,14 +303,30 @@ TEST(KilledWriterTest, TableAlwaysHoldsAPrefixOfThePosts) {
   std::mt19937 rng(7);
   size_t last = 0;
   for (int round = 0; round < 6; ++round) {
+    int acks[2];
+    ASSERT_EQ(pipe(acks), 0);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
-    if (child == 0) PostForever(path);
+    if (child == 0) {
+      close(acks[0]);
+      PostForever(path, acks[1]);
+    }
+    close(acks[1]);
+    // The kill comes after a few acknowledged posts (however slow the
+    // machine), then at a random moment of the posts after them.
+    const int wanted = std::uniform_int_distribution<int>(0, 3)(rng);
+    size_t acknowledged = 0;
+    char ack = 0;
+    while (acknowledged < static_cast<size_t>(wanted) && read(acks[0], &ack, 1) == 1) {
+      ++acknowledged;
+    }
     std::this_thread::sleep_for(
-        std::chrono::milliseconds(std::uniform_int_distribution<int>(20, 150)(rng)));
+        std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 60)(rng)));
     ASSERT_EQ(kill(child, SIGKILL), 0);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
+    while (read(acks[0], &ack, 1) == 1) ++acknowledged;
+    close(acks[0]);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the child stopped by itself: " << WEXITSTATUS(status);
 
     auto table = writetest::OpenWritable(*px::Env::Default(), path);  // rolls back
@@ -324,7 +343,7 @@ TEST(KilledWriterTest, TableAlwaysHoldsAPrefixOfThePosts) {
     std::set<std::string> names;
     for (const Row& row : rows) names.insert(row[0].text());
     EXPECT_EQ(names, expected) << "round " << round;
-    EXPECT_GE(rows.size(), last);
+    EXPECT_GE(rows.size(), last + acknowledged) << "round " << round << ": a post was lost";
     last = rows.size();
   }
   EXPECT_GT(last, 0u) << "the child never got a post through";
