@@ -2,7 +2,6 @@
 
 #include <QMetaObject>
 #include <algorithm>
-#include <climits>
 
 #include "platform/db/TDataSet.h"
 #include "platform/db/TDataSource.h"
@@ -20,6 +19,7 @@ void DataSetModel::SetDataSource(TDataSource* source) {
   if (source_ != nullptr) source_->RemoveLink(this);
   source_ = source;
   if (source_ != nullptr) source_->AddLink(this);
+  first_row_ = 0;
   BindField();
   Reset();
 }
@@ -61,16 +61,37 @@ void DataSetModel::BindField() {
   if (TField* field = DataSet()->FindField(field_name_)) field_index_ = field->Index();
 }
 
-int DataSetModel::CountRows() const {
+int64_t DataSetModel::CountRows() const {
   if (!Active()) return 0;
-  const int64_t rows = std::max<int64_t>(DataSet()->DisplayRowCount(), 1);
-  return static_cast<int>(std::min<int64_t>(rows, INT_MAX));
+  return std::max<int64_t>(DataSet()->DisplayRowCount(), 1);
+}
+
+int DataSetModel::WindowRows() const {
+  return static_cast<int>(std::clamp<int64_t>(total_rows_ - first_row_, 0, capacity_));
 }
 
 void DataSetModel::Reset() {
   beginResetModel();
-  rows_ = CountRows();
+  total_rows_ = CountRows();
+  first_row_ = std::clamp<int64_t>(first_row_, 0, std::max<int64_t>(total_rows_ - 1, 0));
+  rows_ = WindowRows();
   endResetModel();
+}
+
+void DataSetModel::SetWindow(int64_t first_row, int capacity) {
+  capacity = std::max(capacity, 1);
+  first_row = std::clamp<int64_t>(first_row, 0, std::max<int64_t>(total_rows_ - 1, 0));
+  if (first_row == first_row_ && capacity == capacity_) return;
+  const int64_t old_first = first_row_;
+  first_row_ = first_row;
+  capacity_ = capacity;
+  if (WindowRows() != rows_) {
+    // Qt's views accept a new row count only through a reset (or row
+    // signals that would claim records were inserted).
+    Reset();
+  } else if (rows_ > 0 && first_row_ != old_first) {
+    emit dataChanged(index(0, 0), index(rows_ - 1, 0));
+  }
 }
 
 int DataSetModel::rowCount(const QModelIndex& parent) const {
@@ -86,7 +107,7 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const {
   if (role != Qt::DisplayRole && role != Qt::EditRole) return QVariant();
   if (field_index_ < 0 || !Active()) return QString();
   try {
-    const px::FieldValue value = DataSet()->DisplayValue(index.row(), field_index_);
+    const px::FieldValue value = DataSet()->DisplayValue(first_row_ + index.row(), field_index_);
     return QString::fromStdString(TField::ValueText(value));
   } catch (...) {
     ReportReadError(std::current_exception());
@@ -131,13 +152,13 @@ void DataSetModel::DataEvent(TDataEvent event, intptr_t info) {
     case TDataEvent::deDataSetScroll:
       // A state change comes before the data set's own "rows changed", and
       // the rows may already be one more or one less.
-      if (CountRows() != rows_) {
+      if (CountRows() != total_rows_) {
         Reset();
-      } else if (rows_ > 0 &&
-                 (event == TDataEvent::deFieldChange || event == TDataEvent::deRecordChange)) {
-        const int row =
-            static_cast<int>(std::clamp<int64_t>(DataSet()->CurrentDisplayRow(), 0, rows_ - 1));
-        emit dataChanged(index(row, 0), index(row, 0));
+      } else if (event == TDataEvent::deFieldChange || event == TDataEvent::deRecordChange) {
+        const int64_t row = DataSet()->CurrentDisplayRow() - first_row_;
+        if (row >= 0 && row < rows_) {
+          emit dataChanged(index(static_cast<int>(row), 0), index(static_cast<int>(row), 0));
+        }
       }
       break;
     case TDataEvent::deUpdateRecord:

@@ -2,6 +2,7 @@
 
 #include <QAbstractTableModel>
 #include <QString>
+#include <cstdint>
 #include <exception>
 #include <string>
 
@@ -11,18 +12,23 @@ class TDataSet;
 class TDataSource;
 class TField;
 
-// The rows of a data set as a Qt table model with one column, the field
-// named by FieldName. It keeps no values: every cell is read through the
-// table layer when a view asks for it, and a view asks only for the rows it
-// shows, so a table of any size costs the same.
+// A window onto the rows of a data set as a Qt table model with one column,
+// the field named by FieldName. It keeps no values: every cell is read
+// through the table layer when a view asks for it.
 //
-// The rows are the data set's display rows (the records in order plus a
-// pending new record at its place). An open table without records still has
-// one blank row, so that the user can start typing into it. The model
-// reports the row count it last announced, so that a view's idea of the rows
-// always agrees with the signals it was sent; every change of the data set
-// that moves rows is announced as a reset, which is cheap because nothing is
-// cached.
+// The data set's rows are its display rows (the records in order plus a
+// pending new record at its place); an open table without records still has
+// one blank row, so that the user can start typing into it. The model shows
+// only the rows from FirstRow() on that fit the window, as the grid sets it:
+// Qt's views keep bookkeeping for every row of their model, which for a
+// table of a million records would cost megabytes for rows nobody sees. So
+// model row r is display row FirstRow() + r, and the grid scrolls by moving
+// the window, not the view.
+//
+// The model reports the row counts it last announced, so that a view's idea
+// of the rows always agrees with the signals it was sent; every change of
+// the data set that moves rows is announced as a reset, which is cheap
+// because nothing is cached.
 class DataSetModel : public QAbstractTableModel, private TDataLink {
   Q_OBJECT
 
@@ -47,6 +53,12 @@ class DataSetModel : public QAbstractTableModel, private TDataLink {
   // view that follows the current record sees the rows already changed.
   void SetFollower(TDataLink* follower) { follower_ = follower; }
 
+  // The window: the first display row shown and how many rows fit.
+  void SetWindow(int64_t first_row, int capacity);
+  int64_t FirstRow() const { return first_row_; }
+  // All display rows of the data set, shown or not, as last announced.
+  int64_t TotalRows() const { return total_rows_; }
+
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -59,7 +71,8 @@ class DataSetModel : public QAbstractTableModel, private TDataLink {
   void DataSourceDestroyed() override;
 
   void BindField();
-  int CountRows() const;
+  int64_t CountRows() const;
+  int WindowRows() const;
   void Reset();
   // Views call data() while they paint, where nothing may be thrown and no
   // box may come up; a failed read shows an empty cell and is reported once,
@@ -71,6 +84,9 @@ class DataSetModel : public QAbstractTableModel, private TDataLink {
   std::string field_name_;
   QString title_;
   int field_index_ = -1;
+  int64_t total_rows_ = 0;
+  int64_t first_row_ = 0;
+  int capacity_ = 1;
   int rows_ = 0;
   mutable bool read_error_reported_ = false;
 };

@@ -13,7 +13,7 @@ IndicatorColumn::IndicatorColumn(QWidget* parent) : QHeaderView(Qt::Vertical, pa
   setHighlightSections(false);
 }
 
-IndicatorMark IndicatorColumn::MarkOf(int row) const {
+IndicatorMark IndicatorColumn::MarkOf(int64_t row) const {
   TDataSet* data_set = data_set_ ? data_set_() : nullptr;
   if (data_set == nullptr || !data_set->Active()) return IndicatorMark::kNone;
   // An empty table still shows one blank row, and it is the current one.
@@ -34,7 +34,7 @@ void IndicatorColumn::paintSection(QPainter* painter, const QRect& rect, int log
   painter->save();
   QHeaderView::paintSection(painter, rect, logical_index);
   painter->restore();
-  const IndicatorMark mark = MarkOf(logical_index);
+  const IndicatorMark mark = MarkOf(FirstRow() + logical_index);
   if (mark == IndicatorMark::kNone) return;
 
   painter->save();
@@ -71,8 +71,9 @@ void IndicatorColumn::paintSection(QPainter* painter, const QRect& rect, int log
 void IndicatorColumn::mousePressEvent(QMouseEvent* event) {
   event->accept();
   if (event->button() != Qt::LeftButton || !on_row_pressed_) return;
-  const int row = logicalIndexAt(event->position().toPoint());
-  Application->Guard([&] { on_row_pressed_(row); });
+  const int section = logicalIndexAt(event->position().toPoint());
+  const int64_t row = section < 0 ? -1 : FirstRow() + section;
+  Application->Guard([&] { on_row_pressed_(static_cast<int>(row)); });
 }
 
 void IndicatorColumn::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHeaderView>
+#include <cstdint>
 #include <functional>
 
 class TDataSet;
@@ -14,9 +15,11 @@ enum class IndicatorMark {
 };
 
 // The narrow column at the grid's left edge that marks the current record.
-// It is the view's vertical header: one section per row, no text, fixed
-// width. A press on a section is handed to the grid (it selects the record);
-// the header itself neither selects nor resizes anything.
+// It is the view's vertical header: one section per row of the grid's
+// window, no text, fixed width. A press on a section is handed to the grid
+// (it selects the record); the header itself neither selects nor resizes
+// anything. Rows outside are display rows of the data set; section s shows
+// display row FirstRow() + s.
 class IndicatorColumn : public QHeaderView {
   Q_OBJECT
 
@@ -25,10 +28,12 @@ class IndicatorColumn : public QHeaderView {
 
   // Where the marks come from; null shows none.
   void SetDataSet(std::function<TDataSet*()> data_set) { data_set_ = std::move(data_set); }
-  // Called with the row pressed (-1 below the last row).
+  // The display row of the first section; 0 without one.
+  void SetFirstRow(std::function<int64_t()> first_row) { first_row_ = std::move(first_row); }
+  // Called with the display row pressed (-1 below the last row).
   void SetOnRowPressed(std::function<void(int)> handler) { on_row_pressed_ = std::move(handler); }
 
-  IndicatorMark MarkOf(int row) const;
+  IndicatorMark MarkOf(int64_t row) const;
 
   QSize sizeHint() const override;
 
@@ -40,6 +45,9 @@ class IndicatorColumn : public QHeaderView {
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
+  int64_t FirstRow() const { return first_row_ ? first_row_() : 0; }
+
   std::function<TDataSet*()> data_set_;
+  std::function<int64_t()> first_row_;
   std::function<void(int)> on_row_pressed_;
 };

@@ -5,7 +5,10 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QSignalBlocker>
+#include <QWheelEvent>
 #include <algorithm>
+#include <climits>
 
 #include "platform/db/TDataSet.h"
 #include "platform/db/TDataSource.h"
@@ -28,14 +31,17 @@ TDBGrid::TDBGrid(QWidget* parent)
       indicator_(new IndicatorColumn(this)),
       painter_(new GridCellPainter(this)),
       editor_(nullptr),
-      click_blocker_(new PendingClickBlocker(this)) {
+      click_blocker_(new PendingClickBlocker(this)),
+      scroll_bar_(new QScrollBar(Qt::Vertical, this)) {
   setVerticalHeader(indicator_);
   setModel(model_);
   setItemDelegate(painter_);
   model_->SetFollower(this);
   indicator_->SetDataSet([this] { return DataSet(); });
+  indicator_->SetFirstRow([this] { return model_->FirstRow(); });
   indicator_->SetOnRowPressed([this](int row) { ClickRow(row, /*on_cell=*/false); });
-  painter_->SetHighlighted([this](int row) { return IsHighlighted(row); });
+  painter_->SetHighlighted(
+      [this](int row) { return IsHighlighted(static_cast<int>(model_->FirstRow() + row)); });
 
   // Selection, editing and scrolling to the current index are the grid's
   // own business: Qt's versions of them would move the view behind the
@@ -47,7 +53,17 @@ TDBGrid::TDBGrid(QWidget* parent)
   setShowGrid(false);
   setWordWrap(false);
   setCornerButtonEnabled(false);
+  // The view's own scroll bar would scroll within the model's window; the
+  // grid's takes its place, beside it in the scroll area's frame, and scrolls
+  // the window over the table.
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  verticalScrollBar()->hide();
+  addScrollBarWidget(scroll_bar_, Qt::AlignTop);
+  scroll_bar_->setFocusPolicy(Qt::NoFocus);
+  scroll_bar_->setRange(0, 0);
+  connect(scroll_bar_, &QScrollBar::valueChanged, this, [this](int value) {
+    Application->Guard([&] { ShowRowsFrom(value); });
+  });
 
   QHeaderView* titles = horizontalHeader();
   titles->setSectionsClickable(false);
@@ -62,8 +78,6 @@ TDBGrid::TDBGrid(QWidget* parent)
   editor_ = new GridCellEditor(this, viewport());
   editor_->hide();
 
-  connect(model_, &QAbstractItemModel::modelAboutToBeReset, this,
-          [this] { top_before_reset_ = verticalScrollBar()->value(); });
   focus_connection_ = connect(qApp, &QApplication::focusChanged, this, &TDBGrid::OnFocusChanged);
   ApplyLayout();
 }
@@ -149,18 +163,29 @@ void TDBGrid::ApplyLayout() {
 
 // ------------------------------------------------------------ rows shown
 
+int TDBGrid::RowCount() const {
+  return static_cast<int>(std::min<int64_t>(model_->TotalRows(), INT_MAX));
+}
+
 int TDBGrid::TopRow() const {
-  // At the end of the table Qt aligns the last row with the bottom, and the
-  // row at the top may be cut; the topmost row on screen is the first whole one.
-  int row = rowAt(0);
-  if (row < 0) return 0;
-  if (rowViewportPosition(row) < 0 && row + 1 < model_->rowCount()) ++row;
-  return row;
+  return static_cast<int>(model_->FirstRow());
 }
 
 int TDBGrid::VisibleRowCount() const {
   const int row_height = std::max(1, indicator_->defaultSectionSize());
   return std::max(1, viewport()->height() / row_height);
+}
+
+QRect TDBGrid::RowRect(int row) const {
+  // Every row has the same height, so a row outside the window lies where
+  // it would if the view held all of them.
+  const int height = indicator_->defaultSectionSize();
+  const int top = static_cast<int>(ModelRowOf(row)) * height;
+  return QRect(columnViewportPosition(0), top, columnWidth(0), height);
+}
+
+int64_t TDBGrid::ModelRowOf(int64_t row) const {
+  return row - model_->FirstRow();
 }
 
 IndicatorMark TDBGrid::IndicatorMarkOf(int row) const {
@@ -179,23 +204,46 @@ bool TDBGrid::HasFocusWithin() const {
 }
 
 void TDBGrid::FollowCurrent(bool centre) {
-  // A reset forgets where the view stood; the user should still see the
-  // same rows where they were, so that a new record appears in the row of
-  // the record that was current.
+  // The window stays where it was as long as the current record is in it,
+  // so that after a change of the rows (a new record, a post that moved
+  // one) the user sees the same rows where they were.
   executeDelayedItemsLayout();
-  if (top_before_reset_ >= 0) {
-    verticalScrollBar()->setValue(top_before_reset_);
-    top_before_reset_ = -1;
+  int64_t first = model_->FirstRow();
+  const int64_t total = model_->TotalRows();
+  const int page = VisibleRowCount();
+  if (Active() && total > 0) {
+    const int64_t current = std::clamp<int64_t>(DataSet()->CurrentDisplayRow(), 0, total - 1);
+    if (centre) {
+      first = current - (page - 1) / 2;
+    } else if (current < first) {
+      first = current;
+    } else if (current >= first + page) {
+      first = current - page + 1;
+    }
   }
-  const int rows = model_->rowCount();
-  if (Active() && rows > 0) {
-    const int row =
-        static_cast<int>(std::clamp<int64_t>(DataSet()->CurrentDisplayRow(), 0, rows - 1));
-    const QModelIndex index = model_->index(row, 0);
-    selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
-    scrollTo(index,
-             centre ? QAbstractItemView::PositionAtCenter : QAbstractItemView::EnsureVisible);
+  ShowRowsFrom(first);
+}
+
+void TDBGrid::ShowRowsFrom(int64_t first_row) {
+  const int page = VisibleRowCount();
+  const int64_t last_top = std::max<int64_t>(model_->TotalRows() - page, 0);
+  first_row = std::clamp<int64_t>(first_row, 0, last_top);
+  // The row below the last whole one is shown as far as it fits.
+  model_->SetWindow(first_row, page + 1);
+  {
+    const QSignalBlocker quiet(scroll_bar_);
+    scroll_bar_->setRange(0, static_cast<int>(std::min<int64_t>(last_top, INT_MAX)));
+    scroll_bar_->setPageStep(page);
+    scroll_bar_->setSingleStep(1);
+    scroll_bar_->setValue(static_cast<int>(first_row));
   }
+  // The view's current index marks the current record while it is in the
+  // window, and nothing while it is scrolled away.
+  const int64_t row = Active() ? ModelRowOf(DataSet()->CurrentDisplayRow()) : -1;
+  const bool shown = row >= 0 && row < model_->rowCount();
+  selectionModel()->setCurrentIndex(
+      shown ? model_->index(static_cast<int>(row), 0) : QModelIndex(),
+      QItemSelectionModel::NoUpdate);
   PlaceEditor();
   viewport()->update();
   indicator_->viewport()->update();
@@ -252,10 +300,12 @@ void TDBGrid::HideEditor() {
 }
 
 void TDBGrid::PlaceEditor() {
-  if (!editor_mode_ || !Active() || model_->rowCount() == 0) return;
+  if (!editor_mode_ || !Active() || model_->TotalRows() == 0) return;
+  // Scrolled away from the current record, the editor goes out of sight
+  // with its row and keeps its text.
   const int row = static_cast<int>(
-      std::clamp<int64_t>(DataSet()->CurrentDisplayRow(), 0, model_->rowCount() - 1));
-  editor_->setGeometry(painter_->Interior(visualRect(model_->index(row, 0))));
+      std::clamp<int64_t>(DataSet()->CurrentDisplayRow(), 0, model_->TotalRows() - 1));
+  editor_->setGeometry(painter_->Interior(RowRect(row)));
 }
 
 void TDBGrid::ReloadEditor(bool new_record) {
@@ -412,8 +462,9 @@ void TDBGrid::HandleKey(QKeyEvent* event) {
       return;
     case Qt::Key_PageDown:
       if (ctrl) {
-        const int bottom = std::min(TopRow() + VisibleRowCount(), model_->rowCount()) - 1;
-        data_set->MoveToDisplayRow(std::max(bottom, 0));
+        const int64_t bottom =
+            std::min<int64_t>(TopRow() + VisibleRowCount(), model_->TotalRows()) - 1;
+        data_set->MoveToDisplayRow(std::max<int64_t>(bottom, 0));
       } else {
         data_set->MoveBy(VisibleRowCount());
       }
@@ -529,7 +580,9 @@ void TDBGrid::mousePressEvent(QMouseEvent* event) {
   event->accept();
   if (event->button() != Qt::LeftButton) return;
   const QPoint at = event->position().toPoint();
-  Application->Guard([&] { ClickRow(rowAt(at.y()), /*on_cell=*/columnAt(at.x()) == 0); });
+  const int section = rowAt(at.y());
+  const int row = section < 0 ? -1 : static_cast<int>(model_->FirstRow() + section);
+  Application->Guard([&] { ClickRow(row, /*on_cell=*/columnAt(at.x()) == 0); });
 }
 
 void TDBGrid::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -651,6 +704,16 @@ void TDBGrid::changeEvent(QEvent* event) {
 void TDBGrid::resizeEvent(QResizeEvent* event) {
   QTableView::resizeEvent(event);
   FollowCurrent(/*centre=*/false);
+}
+
+void TDBGrid::wheelEvent(QWheelEvent* event) {
+  // Rows scroll with the grid's scroll bar; the view's own would only move
+  // within the window.
+  if (event->angleDelta().y() != 0 && !(event->modifiers() & Qt::AltModifier)) {
+    QCoreApplication::sendEvent(scroll_bar_, event);
+    return;
+  }
+  QTableView::wheelEvent(event);
 }
 
 void TDBGrid::scrollContentsBy(int dx, int dy) {

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QTableView>
+#include <cstdint>
 #include <exception>
 #include <string>
 
@@ -12,6 +13,7 @@
 class DataSetModel;
 class GridCellPainter;
 class PendingClickBlocker;
+class QScrollBar;
 class TDataSet;
 class TDataSource;
 class TField;
@@ -45,7 +47,10 @@ inline constexpr TDBGridOptions kDefaultDBGridOptions = dgEditing | dgTitles | d
 // operations of the table layer (moves, Insert, Append, Edit through the
 // data source, Cancel, Delete), and the grid follows what the data set then
 // reports, so its current row is always the data set's current record. Only
-// the rows on screen are read.
+// the rows on screen are read, and only they are rows of the Qt view: the
+// grid scrolls by moving the model's window over the data set (see
+// DataSetModel), with a scroll bar of its own in place of the view's. Rows
+// in this interface are the data set's display rows.
 //
 // Every Qt event handler runs inside Application->Guard: a failure shows in
 // the default exception display and the grid stays as the data set left it.
@@ -81,9 +86,16 @@ class TDBGrid : public QTableView, private TDataLink, private GridCellEditor::Ho
   void HideEditor();
   GridCellEditor* InplaceEditor() const { return editor_; }
 
-  // Rows as the user sees them.
+  // Rows as the user sees them: all of them (an open table without records
+  // has one blank row), the top one on screen, and how many fit.
+  int RowCount() const;
   int TopRow() const;
   int VisibleRowCount() const;
+  // Where the cell of `row` is in the viewport, or would be: rows above or
+  // below the window lie outside it.
+  QRect RowRect(int row) const;
+  // The scroll bar the user sees: its value is the top row.
+  QScrollBar* RecordScrollBar() const { return scroll_bar_; }
   IndicatorMark IndicatorMarkOf(int row) const;
   // Whether the cell of `row` is drawn in the highlight colours now.
   bool IsHighlighted(int row) const;
@@ -98,6 +110,7 @@ class TDBGrid : public QTableView, private TDataLink, private GridCellEditor::Ho
   void focusInEvent(QFocusEvent* event) override;
   void changeEvent(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
   void scrollContentsBy(int dx, int dy) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -141,6 +154,10 @@ class TDBGrid : public QTableView, private TDataLink, private GridCellEditor::Ho
   void ApplyLayout();
   // Points the view at the data set's current record.
   void FollowCurrent(bool centre);
+  // Shows the rows from `first_row` on (kept within the table) and sets the
+  // scroll bar to match.
+  void ShowRowsFrom(int64_t first_row);
+  int64_t ModelRowOf(int64_t row) const;
 
   void OnFocusChanged(QWidget* old_focus, QWidget* new_focus);
   void ExitGrid();
@@ -150,10 +167,10 @@ class TDBGrid : public QTableView, private TDataLink, private GridCellEditor::Ho
   GridCellPainter* painter_;
   GridCellEditor* editor_;
   PendingClickBlocker* click_blocker_;
+  QScrollBar* scroll_bar_;
   QMetaObject::Connection focus_connection_;
   TDBGridOptions options_ = kDefaultDBGridOptions;
   int column_width_ = 64;
   bool editor_mode_ = false;
   bool storing_ = false;
-  int top_before_reset_ = -1;
 };

@@ -82,8 +82,8 @@ TEST_F(MainWindowTest, OpenedWindowShowsTheTablesAndTheTargetPath) {
   EXPECT_TRUE(form->BitBtn1->isEnabled());
   EXPECT_EQ(form->LabelUDB2Name->Caption(), s.target_path());
   EXPECT_EQ(form->LabelUDB2Name->Hint(), s.target_path());
-  EXPECT_EQ(form->DBGrid1->model()->rowCount(), 2);
-  EXPECT_EQ(form->DBGrid2->model()->rowCount(), 1);
+  EXPECT_EQ(form->DBGrid1->RowCount(), 2);
+  EXPECT_EQ(form->DBGrid2->RowCount(), 1);
   EXPECT_EQ(QTest::qWaitFor([&] { return QApplication::focusWidget() == form->DBGrid1; }, 1000),
             true);
   EXPECT_EQ(form->windowTitle(), QString("Etikettenformat-Import Pelora 6.5"));
@@ -96,7 +96,7 @@ TEST_F(MainWindowTest, ClickOnTheButtonImportsAndTheNextClickPosts) {
   QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
   EXPECT_EQ(form->Table2.State(), dsInsert);
   EXPECT_EQ(form->Table2.FieldByName("Name")->AsString(), "Herma 4226");
-  EXPECT_EQ(form->DBGrid2->model()->rowCount(), 2);
+  EXPECT_EQ(form->DBGrid2->RowCount(), 2);
   form->Table1.Next();
   QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
   EXPECT_EQ(NamesInFile(s.target_path()),

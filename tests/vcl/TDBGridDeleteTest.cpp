@@ -46,7 +46,7 @@ TEST_F(GridTest, CtrlDelAsksFirstAndOnlyOkDeletes) {
     EXPECT_EQ(boxes_.shown()[0].flags, MB_OKCANCEL | MB_ICONQUESTION);
     EXPECT_EQ(table_.State(), dsBrowse);
     EXPECT_EQ(CurrentRow(), c.current_row);
-    EXPECT_EQ(grid_->currentIndex().row(), c.current_row);
+    EXPECT_EQ(ViewRow(), c.current_row);
     EXPECT_EQ(CurrentName(), c.current);
     EXPECT_EQ(RowTexts(), c.file);
     ExpectFile(c.file);
@@ -67,7 +67,7 @@ TEST_F(GridTest, CtrlDelOnAPendingNewRecordDiscardsIt) {
   boxes_.Answer(IDCANCEL);
   Press(Qt::Key_Delete, Qt::ControlModifier);
   EXPECT_EQ(table_.State(), dsInsert) << "Abbrechen keeps it";
-  EXPECT_EQ(grid_->model()->rowCount(), 7);
+  EXPECT_EQ(grid_->RowCount(), 7);
 
   boxes_.Answer(IDOK);
   Press(Qt::Key_Delete, Qt::ControlModifier);

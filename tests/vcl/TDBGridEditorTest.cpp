@@ -279,7 +279,7 @@ TEST_F(GridEditor, WithoutAutoEditTheCellTakesNoChange) {
 TEST_F(GridEditor, TypingIntoAnEmptyTableStartsANewRecordWithoutAsking) {
   OpenTable({});
   ShowForm();
-  ASSERT_EQ(grid_->model()->rowCount(), 1) << "one blank row to type into";
+  ASSERT_EQ(grid_->RowCount(), 1) << "one blank row to type into";
   EXPECT_EQ(grid_->IndicatorMarkOf(0), IndicatorMark::kBrowse);
   Type("Neu");
   EXPECT_EQ(table_.State(), dsInsert);

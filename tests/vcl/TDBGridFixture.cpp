@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QScrollBar>
 #include <QTest>
 #include <algorithm>
 #include <cstdio>
@@ -114,14 +115,16 @@ void GridTest::Type(const QString& text) {
 }
 
 void GridTest::ClickRow(int row) {
-  const QRect cell = grid_->visualRect(grid_->model()->index(row, 0));
+  const QRect cell = grid_->RowRect(row);
+  ASSERT_TRUE(grid_->viewport()->rect().contains(cell.center())) << "row " << row << " off screen";
   QTest::mouseClick(grid_->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
 }
 
 void GridTest::ClickIndicator(int row) {
   QHeaderView* indicator = grid_->verticalHeader();
-  const QPoint at(indicator->width() / 2,
-                  indicator->sectionViewportPosition(row) + indicator->sectionSize(row) / 2);
+  const int section = row - grid_->TopRow();
+  const QPoint at(indicator->width() / 2, indicator->sectionViewportPosition(section) +
+                                              indicator->sectionSize(section) / 2);
   QTest::mouseClick(indicator->viewport(), Qt::LeftButton, Qt::NoModifier, at);
 }
 
@@ -135,12 +138,32 @@ std::string GridTest::CurrentName() const {
   return table_.FieldByName("Name")->AsString();
 }
 
+int GridTest::ViewRow() const {
+  const QModelIndex current = grid_->currentIndex();
+  return current.isValid() ? grid_->TopRow() + current.row() : -1;
+}
+
+std::string GridTest::ShownText(int row) const {
+  const int in_window = row - grid_->TopRow();
+  const QAbstractItemModel* model = grid_->model();
+  if (in_window < 0 || in_window >= model->rowCount()) {
+    ADD_FAILURE() << "row " << row << " is not shown";
+    return "";
+  }
+  return model->index(in_window, 0).data().toString().toStdString();
+}
+
 std::vector<std::string> GridTest::RowTexts() const {
   std::vector<std::string> texts;
-  const QAbstractItemModel* model = grid_->model();
-  for (int row = 0; row < model->rowCount(); ++row) {
-    texts.push_back(model->index(row, 0).data().toString().toStdString());
+  QScrollBar* scroll_bar = grid_->RecordScrollBar();
+  const int top = scroll_bar->value();
+  for (int row = 0; row < grid_->RowCount(); ++row) {
+    if (row < grid_->TopRow() || row >= grid_->TopRow() + grid_->VisibleRowCount()) {
+      scroll_bar->setValue(row);
+    }
+    texts.push_back(ShownText(row));
   }
+  scroll_bar->setValue(top);
   return texts;
 }
 

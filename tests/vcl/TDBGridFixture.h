@@ -56,6 +56,11 @@ class GridTest : public ::testing::Test {
   std::string CurrentName() const;
   int CurrentRow() const { return static_cast<int>(table_.CurrentDisplayRow()); }
   // The texts of all rows as the grid's model gives them.
+  // The row the view marks as current, as a row of the table (-1: none).
+  int ViewRow() const;
+  // The text the grid shows in `row`; the row must be on screen.
+  std::string ShownText(int row) const;
+  // Every row's text, gathered by scrolling through the grid.
   std::vector<std::string> RowTexts() const;
   QString EditorText() const;
   bool FocusInGrid() const;

@@ -154,12 +154,12 @@ TEST_P(GridKeys, HaveTheirEffect) {
   for (const auto& box : boxes_.shown()) ADD_FAILURE() << "box: " << box.text;
   EXPECT_EQ(table_.State(), c.state);
   EXPECT_EQ(CurrentRow(), c.row);
-  EXPECT_EQ(grid_->currentIndex().row(), c.row) << "the view follows the data set";
+  EXPECT_EQ(ViewRow(), c.row) << "the view follows the data set";
   EXPECT_EQ(grid_->IndicatorMarkOf(c.row), c.mark);
-  EXPECT_EQ(grid_->model()->rowCount(), c.rows);
-  EXPECT_EQ(grid_->model()->index(c.row, 0).data().toString().toStdString(), c.shown);
+  EXPECT_EQ(grid_->RowCount(), c.rows);
+  EXPECT_EQ(ShownText(c.row), c.shown);
   EXPECT_TRUE(
-      grid_->viewport()->rect().contains(grid_->visualRect(grid_->model()->index(c.row, 0))))
+      grid_->viewport()->rect().contains(grid_->RowRect(c.row)))
       << "the current row is on screen";
   EXPECT_EQ(grid_->EditorMode(), c.editor);
   if (c.editor) {
@@ -200,7 +200,7 @@ TEST_F(GridTest, PageKeysMoveByTheRowsOnScreen) {
     table_.MoveToDisplayRow(c.start);
     Press(c.key, c.modifiers);
     EXPECT_EQ(CurrentRow(), c.row) << c.what;
-    EXPECT_EQ(grid_->currentIndex().row(), c.row) << c.what;
+    EXPECT_EQ(ViewRow(), c.row) << c.what;
     EXPECT_EQ(grid_->IndicatorMarkOf(c.row), IndicatorMark::kBrowse) << c.what;
   }
 }
@@ -246,7 +246,7 @@ TEST_F(GridTest, AGridOverAClosedTableShowsNothingAndIgnoresEveryKey) {
   for (const auto& k : keys) Press(k.key, k.modifiers);
   QTest::mouseClick(grid_->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(40, 8));
   EXPECT_TRUE(boxes_.shown().empty());
-  EXPECT_EQ(grid_->model()->rowCount(), 0);
+  EXPECT_EQ(grid_->RowCount(), 0);
   EXPECT_FALSE(grid_->EditorMode());
   EXPECT_TRUE(FocusInGrid());
   EXPECT_EQ(grid_->IndicatorMarkOf(0), IndicatorMark::kNone);
@@ -256,7 +256,7 @@ TEST_F(GridTest, AGridOverAClosedTableShowsNothingAndIgnoresEveryKey) {
   EXPECT_EQ(RowTexts(), Labels(3));
   EXPECT_EQ(grid_->IndicatorMarkOf(0), IndicatorMark::kBrowse);
   table_.Close();
-  EXPECT_EQ(grid_->model()->rowCount(), 0);
+  EXPECT_EQ(grid_->RowCount(), 0);
 }
 
 }  // namespace

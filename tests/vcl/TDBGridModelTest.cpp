@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -67,10 +68,10 @@ TEST_F(GridTest, ModelStaysConsistentThroughEveryChangeOfTheTable) {
   Press(Qt::Key_Escape);
   Press(Qt::Key_Escape);
   table_.Close();
-  EXPECT_EQ(grid_->model()->rowCount(), 0);
+  EXPECT_EQ(grid_->RowCount(), 0);
   table_.Open();
   grid_->SetDataSource(nullptr);
-  EXPECT_EQ(grid_->model()->rowCount(), 0);
+  EXPECT_EQ(grid_->RowCount(), 0);
   grid_->SetDataSource(&source_);
 
   EXPECT_EQ(warnings.count(), 0);
@@ -129,15 +130,56 @@ TEST_F(GridTest, ReadsOnlyTheRowsOnScreenOfALargeTable) {
     grid_->verticalHeader()->viewport()->grab();
     EXPECT_LE(large.reads, budget) << step.what;
     EXPECT_GT(large.reads, 0) << step.what << ": the rows on screen are read";
+    // Qt's views keep data for every row of their model: it must hold only
+    // the rows on screen.
+    EXPECT_LE(grid_->model()->rowCount(), rows_on_screen) << step.what;
+    EXPECT_LE(grid_->verticalHeader()->count(), rows_on_screen) << step.what;
     if (!step.current.empty()) {
       EXPECT_EQ(large.FieldByName("Name")->AsString(), step.current) << step.what;
-      EXPECT_EQ(grid_->model()->index(grid_->currentIndex().row(), 0).data().toString(),
+      EXPECT_EQ(QString::fromStdString(ShownText(ViewRow())),
                 QString::fromStdString(step.current))
           << step.what;
     }
   }
   large.Close();
   source_.SetDataSet(&table_);
+}
+
+TEST_F(GridTest, WheelAndScrollBarMoveTheViewNotTheCurrentRecord) {
+  OpenTable(Labels(30));
+  ShowForm();
+  const int page = grid_->VisibleRowCount();
+  ASSERT_LT(page + 3, 30);
+  table_.MoveToDisplayRow(1);
+  Press(Qt::Key_F2);  // the editor goes with its row
+  ASSERT_TRUE(grid_->EditorMode());
+  EXPECT_TRUE(grid_->RowRect(1).contains(grid_->InplaceEditor()->geometry()));
+
+  QWheelEvent wheel(QPointF(20, 20), grid_->viewport()->mapToGlobal(QPointF(20, 20)), QPoint(),
+                    QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(grid_->viewport(), &wheel);
+  const int top = grid_->TopRow();
+  EXPECT_GT(top, 1) << "one notch scrolls a few rows";
+  EXPECT_EQ(CurrentRow(), 1);
+  EXPECT_EQ(ViewRow(), -1) << "the current record is off screen";
+  EXPECT_EQ(ShownText(top), Labels(30)[top]);
+  EXPECT_FALSE(grid_->viewport()->rect().intersects(grid_->InplaceEditor()->geometry()));
+
+  grid_->RecordScrollBar()->setValue(grid_->RecordScrollBar()->maximum());
+  EXPECT_EQ(grid_->TopRow(), 30 - page);
+  EXPECT_EQ(ShownText(29), "Etikett 30");
+  EXPECT_EQ(CurrentRow(), 1);
+
+  // A key brings the current record back into view, scrolling as little as
+  // needed: from below, it comes in at the top.
+  Press(Qt::Key_Down);
+  EXPECT_EQ(CurrentRow(), 2);
+  EXPECT_EQ(ViewRow(), 2);
+  EXPECT_EQ(grid_->TopRow(), 2);
+  EXPECT_EQ(EditorText(), "Etikett 03");
+  EXPECT_TRUE(grid_->RowRect(2).contains(grid_->InplaceEditor()->geometry()));
+  EXPECT_TRUE(grid_->viewport()->rect().contains(grid_->InplaceEditor()->geometry()));
+  ExpectFile(Labels(30));
 }
 
 TEST_F(GridTest, ANewRecordAppearsInTheRowOfTheRecordThatWasCurrent) {
@@ -147,7 +189,7 @@ TEST_F(GridTest, ANewRecordAppearsInTheRowOfTheRecordThatWasCurrent) {
   table_.MoveToDisplayRow(10);  // a row in the middle of the view
   const int top = grid_->TopRow();
   ASSERT_GT(top, 0);
-  const int y = grid_->rowViewportPosition(10);
+  const int y = grid_->RowRect(10).top();
   struct Case {
     const char* what;
     QWidget* focus;
@@ -162,13 +204,13 @@ TEST_F(GridTest, ANewRecordAppearsInTheRowOfTheRecordThatWasCurrent) {
     c.insert();
     EXPECT_EQ(CurrentRow(), 10) << c.what;
     EXPECT_EQ(grid_->TopRow(), top) << c.what;
-    EXPECT_EQ(grid_->rowViewportPosition(10), y) << c.what;
+    EXPECT_EQ(grid_->RowRect(10).top(), y) << c.what;
     EXPECT_EQ(grid_->IndicatorMarkOf(10), IndicatorMark::kInsert) << c.what;
-    EXPECT_EQ(grid_->model()->index(10, 0).data().toString(), "") << c.what;
-    EXPECT_EQ(grid_->model()->index(11, 0).data().toString(), "Etikett 11") << c.what;
+    EXPECT_EQ(ShownText(10), "") << c.what;
+    EXPECT_EQ(ShownText(11), "Etikett 11") << c.what;
     grid_->setFocus();
     Press(Qt::Key_Escape);
-    EXPECT_EQ(grid_->model()->index(10, 0).data().toString(), "Etikett 11") << c.what;
+    EXPECT_EQ(ShownText(10), "Etikett 11") << c.what;
   }
 }
 
@@ -190,16 +232,16 @@ TEST_F(GridTest, LocateCentresTheFoundRecordAsFarAsTheTableAllows) {
   for (const Case& c : cases) {
     ASSERT_TRUE(table_.Locate("Name", Variant(std::string(c.name)), loCaseInsensitive)) << c.name;
     EXPECT_EQ(CurrentRow(), c.row) << c.name;
-    EXPECT_EQ(grid_->currentIndex().row(), c.row) << c.name;
-    const int centre = grid_->rowViewportPosition(c.row) + row_height / 2;
+    EXPECT_EQ(ViewRow(), c.row) << c.name;
+    const int centre = grid_->RowRect(c.row).center().y();
     const std::string where = c.where;
     if (where == "middle") {
       EXPECT_LE(std::abs(centre - middle), row_height) << c.name;
     } else if (where == "top") {
       EXPECT_EQ(grid_->TopRow(), 0) << c.name;
     } else {
-      EXPECT_EQ(grid_->verticalScrollBar()->value(), grid_->verticalScrollBar()->maximum())
-          << c.name;
+      EXPECT_EQ(grid_->RecordScrollBar()->value(), grid_->RecordScrollBar()->maximum()) << c.name;
+      EXPECT_EQ(grid_->TopRow() + grid_->VisibleRowCount() - 1, c.row) << c.name;
     }
   }
 }
@@ -295,9 +337,9 @@ TEST_F(GridTest, ADamagedRecordShowsOneErrorAndTheRestOfTheTable) {
   ASSERT_EQ(boxes_.shown().size(), 1u) << "one box, not one per paint";
   EXPECT_NE(boxes_.shown()[0].text.find("userlabels2.db"), std::string::npos)
       << boxes_.shown()[0].text;
-  EXPECT_EQ(grid_->model()->index(1, 0).data().toString(), "False");
-  EXPECT_EQ(grid_->model()->index(2, 0).data().toString(), "");
-  EXPECT_EQ(grid_->model()->index(3, 0).data().toString(), "False");
+  EXPECT_EQ(ShownText(1), "False");
+  EXPECT_EQ(ShownText(2), "");
+  EXPECT_EQ(ShownText(3), "False");
 }
 
 TEST_F(GridTest, OptionsShapeTheGrid) {

@@ -150,7 +150,7 @@ TEST_F(GridTest, LeavingTheGridDiscardsAnUnchangedNewRecordOnly) {
     ClickButton(button_);
     EXPECT_EQ(QApplication::focusWidget(), button_);
     EXPECT_EQ(table_.State(), c.state_after);
-    EXPECT_EQ(grid_->model()->rowCount(), c.state_after == dsInsert ? 7 : 6);
+    EXPECT_EQ(grid_->RowCount(), c.state_after == dsInsert ? 7 : 6);
     EXPECT_FALSE(grid_->EditorMode());
     table_.Cancel();
   }
@@ -194,7 +194,7 @@ TEST_F(GridTest, LeavingWithATextThatCannotBeStoredKeepsTheFocusAndSwallowsTheCl
       {"the button", [&] { ClickButton(button_); }},
       {"a row of the other grid",
        [&] {
-         const QRect cell = other_grid->visualRect(other_grid->model()->index(4, 0));
+         const QRect cell = other_grid->RowRect(4);
          QTest::mouseClick(other_grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
        }},
   };
@@ -223,7 +223,7 @@ TEST_F(GridTest, LeavingWithATextThatCannotBeStoredKeepsTheFocusAndSwallowsTheCl
   EXPECT_EQ(table_.State(), dsEdit) << "stored, not posted";
   // Nothing of the refused clicks is left over: the other grid takes one.
   boxes_.Clear();
-  const QRect cell = other_grid->visualRect(other_grid->model()->index(4, 0));
+  const QRect cell = other_grid->RowRect(4);
   QTest::mouseClick(other_grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
   EXPECT_EQ(other_table.CurrentDisplayRow(), 4);
   EXPECT_TRUE(boxes_.shown().empty());
@@ -231,7 +231,7 @@ TEST_F(GridTest, LeavingWithATextThatCannotBeStoredKeepsTheFocusAndSwallowsTheCl
 
 // The current cell's colour, sampled right of its text.
 QRgb CurrentCellColour(TDBGrid* grid) {
-  const QRect cell = grid->visualRect(grid->model()->index(grid->currentIndex().row(), 0));
+  const QRect cell = grid->RowRect(grid->TopRow() + grid->currentIndex().row());
   const QImage image = grid->viewport()->grab().toImage();
   return image.pixel(cell.right() - 8, cell.center().y()) | 0xFF000000u;
 }
