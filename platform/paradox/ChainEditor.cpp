@@ -32,7 +32,7 @@ StatusOr<BlockEditor*> ChainEditor::BlockByNumber(uint16_t number) {
 }
 
 StatusOr<BlockEditor*> ChainEditor::Block(size_t chain_index) {
-  const ChainBlock& entry = chain_[chain_index];
+  const ChainBlock entry = chain_[chain_index];
   const bool known = blocks_.count(entry.number) != 0;
   auto block = BlockByNumber(entry.number);
   if (!block.ok()) return block.status();
@@ -44,17 +44,16 @@ StatusOr<BlockEditor*> ChainEditor::Block(size_t chain_index) {
   if (b.count() != entry.record_count || b.prev() != prev || b.next() != next) {
     return Corrupt("Block " + std::to_string(entry.number) + " wurde verändert");
   }
-  if (b.count() > 0 && FirstKey(b) != entry.first_key) {
+  if (b.count() > 0 && !std::ranges::equal(FirstKey(b), entry.first_key)) {
     return Corrupt("der erste Schlüssel von Block " + std::to_string(entry.number) +
                    " wurde verändert");
   }
   return block;
 }
 
-std::vector<uint8_t> ChainEditor::FirstKey(const BlockEditor& block) const {
+std::span<const uint8_t> ChainEditor::FirstKey(const BlockEditor& block) const {
   if (key_length_ == 0 || block.count() == 0) return {};
-  auto record = block.Record(0);
-  return {record.begin(), record.begin() + static_cast<ptrdiff_t>(key_length_)};
+  return block.Record(0).first(key_length_);
 }
 
 void ChainEditor::Touch(size_t chain_index) {
@@ -64,11 +63,9 @@ void ChainEditor::Touch(size_t chain_index) {
 
 Status ChainEditor::Sync(size_t chain_index) {
   const BlockEditor& b = blocks_.at(chain_[chain_index].number);
-  ChainBlock& entry = chain_[chain_index];
-  entry.record_count = b.count();
-  entry.first_key = FirstKey(b);
+  chain_.SetRecords(chain_index, b.count(), FirstKey(b));
   if (index_ != nullptr && b.count() > 0) {
-    return index_->SetLeaf(b.number(), entry.first_key, b.count());
+    return index_->SetLeaf(b.number(), FirstKey(b), b.count());
   }
   return Status::Ok();
 }
@@ -121,7 +118,7 @@ Status ChainEditor::InsertIntoEmpty(std::span<const uint8_t> record) {
     b->set_prev(0);
     header_.first_block = header_.last_block = number;
     header_.used_blocks = 1;
-    chain_.push_back({number, 0, {}});
+    chain_.Append(number, 0, {});
   } else {
     auto block = Block(0);
     if (!block.ok()) return block.status();
@@ -131,9 +128,8 @@ Status ChainEditor::InsertIntoEmpty(std::span<const uint8_t> record) {
   ++header_.num_records;
   Dirty(b->number());
   Touch(0);
-  chain_[0].record_count = 1;
-  chain_[0].first_key = FirstKey(*b);
-  if (index_ != nullptr) return index_->AddLeafAfter(0, b->number(), chain_[0].first_key, 1);
+  chain_.SetRecords(0, 1, FirstKey(*b));
+  if (index_ != nullptr) return index_->AddLeafAfter(0, b->number(), FirstKey(*b), 1);
   return Status::Ok();
 }
 
@@ -193,16 +189,13 @@ Status ChainEditor::Insert(size_t chain_index, uint32_t slot, std::span<const ui
   }
   b->set_next(number);
   Dirty(b->number());
-  chain_.insert(chain_.begin() + static_cast<ptrdiff_t>(chain_index) + 1,
-                ChainBlock{number, 0, {}});
+  chain_.InsertEmpty(chain_index + 1, number);
   ++header_.used_blocks;
   Touch(chain_index);
   PX_RETURN_IF_ERROR(Sync(chain_index));
-  ChainBlock& added = chain_[chain_index + 1];
-  added.record_count = fresh->count();
-  added.first_key = FirstKey(*fresh);
+  chain_.SetRecords(chain_index + 1, fresh->count(), FirstKey(*fresh));
   if (index_ != nullptr) {
-    return index_->AddLeafAfter(b->number(), number, added.first_key, added.record_count);
+    return index_->AddLeafAfter(b->number(), number, FirstKey(*fresh), fresh->count());
   }
   return Status::Ok();
 }
@@ -255,8 +248,7 @@ Status ChainEditor::Remove(size_t chain_index, uint32_t slot) {
   if (b->count() > 0) return Sync(chain_index);
   if (chain_.size() == 1) {
     // The last record of the table: the block stays, empty, as BDE leaves it.
-    chain_[0].record_count = 0;
-    chain_[0].first_key.clear();
+    chain_.SetRecords(0, 0, {});
     return index_ != nullptr ? index_->RemoveLeaf(b->number()) : Status::Ok();
   }
 
@@ -277,7 +269,7 @@ Status ChainEditor::Remove(size_t chain_index, uint32_t slot) {
         header_.last_block = 1;
       }
       Release(donor_number, 1);
-      chain_.erase(chain_.begin() + static_cast<ptrdiff_t>(chain_index) + 1);
+      chain_.Erase(chain_index + 1);
     } else {
       b->set_prev(donor->prev());
       if (beyond != nullptr) {
@@ -287,13 +279,12 @@ Status ChainEditor::Remove(size_t chain_index, uint32_t slot) {
         header_.first_block = 1;
       }
       Release(donor_number, donor->prev());
-      chain_.erase(chain_.begin() + static_cast<ptrdiff_t>(chain_index));
+      chain_.Erase(chain_index);
       kept = chain_index - 1;
       Touch(kept);
     }
-    chain_[kept].number = 1;
-    chain_[kept].record_count = b->count();
-    chain_[kept].first_key = FirstKey(*b);
+    chain_.SetNumber(kept, 1);
+    chain_.SetRecords(kept, b->count(), FirstKey(*b));
     --header_.used_blocks;
     if (index_ != nullptr) {
       PX_RETURN_IF_ERROR(index_->RemoveLeaf(1));
@@ -318,7 +309,7 @@ Status ChainEditor::Remove(size_t chain_index, uint32_t slot) {
   }
   const uint16_t number = b->number();
   Release(number, prev);
-  chain_.erase(chain_.begin() + static_cast<ptrdiff_t>(chain_index));
+  chain_.Erase(chain_index);
   --header_.used_blocks;
   return index_ != nullptr ? index_->RemoveLeaf(number) : Status::Ok();
 }

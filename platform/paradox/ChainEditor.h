@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/paradox/BlockChain.h"
 #include "platform/paradox/BlockEditor.h"
 #include "platform/paradox/Env.h"
 #include "platform/paradox/IndexTree.h"
@@ -32,9 +33,8 @@ namespace px {
 // which stays as an empty block.
 class ChainEditor {
  public:
-  ChainEditor(File& db, const std::string& path, TableHeader& header,
-              std::vector<ChainBlock>& chain, std::vector<uint16_t>& free_blocks, size_t key_length,
-              IndexTree* index)
+  ChainEditor(File& db, const std::string& path, TableHeader& header, BlockChain& chain,
+              std::vector<uint16_t>& free_blocks, size_t key_length, IndexTree* index)
       : db_(db),
         path_(path),
         header_(header),
@@ -75,13 +75,14 @@ class ChainEditor {
   Status Sync(size_t chain_index);
   void Touch(size_t chain_index);
   void Dirty(uint16_t number) { dirty_.insert(number); }
-  std::vector<uint8_t> FirstKey(const BlockEditor& block) const;
+  // Empty for a block without records and in a table without key.
+  std::span<const uint8_t> FirstKey(const BlockEditor& block) const;
   Status InsertIntoEmpty(std::span<const uint8_t> record);
 
   File& db_;
   const std::string& path_;
   TableHeader& header_;
-  std::vector<ChainBlock>& chain_;
+  BlockChain& chain_;
   std::vector<uint16_t>& free_blocks_;
   size_t key_length_;
   IndexTree* index_;

@@ -85,7 +85,7 @@ Status IndexBuilder::Add(std::span<const uint8_t> first_key, uint16_t data_block
   return Status::Ok();
 }
 
-Status IndexBuilder::AddChain(const std::vector<ChainBlock>& chain) {
+Status IndexBuilder::AddChain(const BlockChain& chain) {
   for (const ChainBlock& block : chain) {
     if (block.record_count > 0 && block.first_key.size() < key_length_) {
       return Refuse("zu Block " + std::to_string(block.number) + " fehlt der erste Schlüssel");

@@ -53,7 +53,7 @@ class IndexBuilder {
   // get no entry. kInvalidValue for a count no entry can hold.
   Status Add(std::span<const uint8_t> first_key, uint16_t data_block, uint32_t record_count);
   // Every block of a table's chain (Table::chain()), for a rebuild.
-  Status AddChain(const std::vector<ChainBlock>& chain);
+  Status AddChain(const BlockChain& chain);
   // Writes the upper levels and the header. Syncing is the caller's.
   Status Finish();
 

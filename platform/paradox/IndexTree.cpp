@@ -251,19 +251,19 @@ Status IndexTree::Walk(File& file, uint16_t block, uint8_t level, uint16_t paren
   return Status::Ok();
 }
 
-void IndexTree::CollectLeaves(uint16_t node, std::vector<IndexLeafEntry>* out) const {
+void IndexTree::CollectLeaves(uint16_t node, IndexLeaves* out) const {
   const Node& n = nodes_[node];
   for (const Entry& e : n.entries) {
     if (n.level == 1) {
-      out->push_back({e.key, e.child, static_cast<uint32_t>(e.count)});
+      out->Append(e.key, e.child, static_cast<uint32_t>(e.count));
     } else {
       CollectLeaves(e.child, out);
     }
   }
 }
 
-std::vector<IndexLeafEntry> IndexTree::Leaves() const {
-  std::vector<IndexLeafEntry> out;
+IndexLeaves IndexTree::Leaves() const {
+  IndexLeaves out(key_length_);
   if (levels_ > 0) CollectLeaves(root_, &out);
   return out;
 }

@@ -49,7 +49,7 @@ class IndexTree {
     return header_size_ + uint64_t{number - 1u} * block_size_;
   }
   // The lowest level in key order, for checks.
-  std::vector<IndexLeafEntry> Leaves() const;
+  IndexLeaves Leaves() const;
 
   // Changes on the lowest level, named by data block numbers.
   Status SetLeaf(uint16_t data_block, std::span<const uint8_t> first_key, uint32_t count);
@@ -112,7 +112,7 @@ class IndexTree {
   Status FixCounts();
   void CollapseRoot();
   Status LeafSlot(uint16_t data_block, uint16_t* node, size_t* index) const;
-  void CollectLeaves(uint16_t node, std::vector<IndexLeafEntry>* out) const;
+  void CollectLeaves(uint16_t node, IndexLeaves* out) const;
 
   std::string path_;
   std::vector<uint8_t> raw_;

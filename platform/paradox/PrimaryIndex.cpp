@@ -78,8 +78,13 @@ StatusOr<PrimaryIndex> PrimaryIndex::Read(File& file, const std::string& path,
     return index.Corrupt("der Kopf nennt " + std::to_string(index.file_blocks_) +
                          " Blöcke, die Datei enthält nur " + std::to_string(present_blocks));
   }
+  index.leaves_ = IndexLeaves(index.key_length_);
   if (index.levels_ == 0) return index;  // an empty table's index has no tree
   if (index.levels_ > kMaxLevels) return index.Corrupt("unplausible Zahl von Indexebenen");
+  // The header's count takes in the upper levels too, and the file bounds it
+  // whatever the header says.
+  index.leaves_.Reserve(
+      std::min<uint64_t>(index.entry_count_, index.present_bytes_ / index.record_size_));
   std::vector<bool> visited(size_t{index.file_blocks_} + 1, false);
   uint64_t records = 0;
   PX_RETURN_IF_ERROR(index.Walk(file, index.root_, index.levels_, &visited, &records));
@@ -112,11 +117,7 @@ Status PrimaryIndex::Walk(File& file, uint16_t block, uint8_t level, std::vector
       return Corrupt("ungültiger Eintrag in Block " + std::to_string(block));
     }
     if (level == 1) {
-      IndexLeafEntry leaf;
-      leaf.key.assign(entry, tail);
-      leaf.data_block = static_cast<uint16_t>(child);
-      leaf.record_count = static_cast<uint32_t>(count);
-      leaves_.push_back(std::move(leaf));
+      leaves_.Append({entry, tail}, static_cast<uint16_t>(child), static_cast<uint32_t>(count));
     } else {
       uint64_t below = 0;
       PX_RETURN_IF_ERROR(Walk(file, static_cast<uint16_t>(child), static_cast<uint8_t>(level - 1),
@@ -131,37 +132,40 @@ Status PrimaryIndex::Walk(File& file, uint16_t block, uint8_t level, std::vector
   return Status::Ok();
 }
 
-Status PrimaryIndex::CheckAgainst(const TableHeader& db,
-                                  const std::vector<ChainBlock>& chain) const {
+Status PrimaryIndex::CheckAgainst(const TableHeader& db, const BlockChain& chain) const {
   uint64_t indexed = 0;
-  for (const auto& leaf : leaves_) indexed += leaf.record_count;
+  for (const IndexLeafEntry& leaf : leaves_) indexed += leaf.record_count;
   if (indexed != db.num_records) {
     return Corrupt("der Index zählt " + std::to_string(indexed) + " Datensätze, die Tabelle " +
                    std::to_string(db.num_records));
   }
   // Empty data blocks may or may not have an entry; every other block must
   // appear once, in chain order, with its count and first key.
-  auto leaf = leaves_.begin();
+  size_t next = 0;
+  const auto skip_empty = [&] {
+    while (next < leaves_.size() && leaves_[next].record_count == 0) ++next;
+  };
   for (const ChainBlock& block : chain) {
-    while (leaf != leaves_.end() && leaf->record_count == 0) ++leaf;
+    skip_empty();
     if (block.record_count == 0) continue;
-    if (leaf == leaves_.end() || leaf->data_block != block.number) {
+    if (next == leaves_.size() || leaves_[next].data_block != block.number) {
       return Corrupt("die Blöcke des Index folgen nicht der Blockkette der Tabelle (Block " +
                      std::to_string(block.number) + ")");
     }
-    if (leaf->record_count != block.record_count) {
+    const IndexLeafEntry leaf = leaves_[next];
+    if (leaf.record_count != block.record_count) {
       return Corrupt("Block " + std::to_string(block.number) + " hat " +
                      std::to_string(block.record_count) + " Datensätze, der Index nennt " +
-                     std::to_string(leaf->record_count));
+                     std::to_string(leaf.record_count));
     }
-    if (!block.first_key.empty() && block.first_key != leaf->key) {
+    if (!block.first_key.empty() && !std::ranges::equal(block.first_key, leaf.key)) {
       return Corrupt("der Schlüssel zu Block " + std::to_string(block.number) +
                      " ist nicht der seines ersten Datensatzes");
     }
-    ++leaf;
+    ++next;
   }
-  while (leaf != leaves_.end() && leaf->record_count == 0) ++leaf;
-  if (leaf != leaves_.end()) return Corrupt("der Index nennt mehr Blöcke als die Tabelle");
+  skip_empty();
+  if (next != leaves_.size()) return Corrupt("der Index nennt mehr Blöcke als die Tabelle");
   return Status::Ok();
 }
 

@@ -5,24 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/paradox/BlockChain.h"
 #include "platform/paradox/Env.h"
+#include "platform/paradox/IndexLeaves.h"
 #include "platform/paradox/TableHeader.h"
 
 namespace px {
-
-// One block of a table's chain as the open table knows it.
-struct ChainBlock {
-  uint16_t number = 0;
-  uint32_t record_count = 0;
-  std::vector<uint8_t> first_key;  // key bytes of the first record (keyed tables)
-};
-
-// One entry of the lowest index level: the data block it stands for.
-struct IndexLeafEntry {
-  std::vector<uint8_t> key;  // the block's first key, as stored
-  uint16_t data_block = 0;
-  uint32_t record_count = 0;
-};
 
 // A keyed table's primary index (.PX): a tree of blocks whose entries are a
 // key and three flipped 16-bit numbers (child block, records below, 0).
@@ -34,9 +22,9 @@ class PrimaryIndex {
 
   // Compares the leaf entries with the table's chain: same blocks in the same
   // order (empty blocks aside), same counts, same first keys where known.
-  Status CheckAgainst(const TableHeader& db, const std::vector<ChainBlock>& chain) const;
+  Status CheckAgainst(const TableHeader& db, const BlockChain& chain) const;
 
-  const std::vector<IndexLeafEntry>& leaf_entries() const { return leaves_; }
+  const IndexLeaves& leaf_entries() const { return leaves_; }
   const std::vector<uint8_t>& raw_header() const { return raw_header_; }
   uint16_t root_block() const { return root_; }
   uint8_t levels() const { return levels_; }
@@ -63,7 +51,7 @@ class PrimaryIndex {
   uint32_t entry_count_ = 0;
   uint32_t key_length_ = 0;
   uint32_t key_ = 0;  // encryption key of the .PX itself
-  std::vector<IndexLeafEntry> leaves_;
+  IndexLeaves leaves_;
 };
 
 }  // namespace px

@@ -281,12 +281,12 @@ Status PrimaryIndexChecker::Walk(uint16_t block, uint8_t level, BlockResult* res
   return Status::Ok();
 }
 
-void PrimaryIndexChecker::VisitLeaf(const std::vector<uint8_t>& key, uint16_t data_block,
+void PrimaryIndexChecker::VisitLeaf(std::span<const uint8_t> key, uint16_t data_block,
                                     uint32_t count) {
   // Empty data blocks may or may not keep an entry; every other block must
   // appear once, in chain order, with its count and first key.
   if (chain_ == nullptr || !leaves_aligned_ || count == 0) return;
-  const std::vector<ChainBlock>& chain = *chain_;
+  const BlockChain& chain = *chain_;
   while (next_chain_ < chain.size() && chain[next_chain_].record_count == 0) ++next_chain_;
   if (next_chain_ == chain.size()) {
     Leaves("die unterste Ebene nennt Block " + N(data_block) +
@@ -294,7 +294,7 @@ void PrimaryIndexChecker::VisitLeaf(const std::vector<uint8_t>& key, uint16_t da
     leaves_aligned_ = false;
     return;
   }
-  const ChainBlock& expected = chain[next_chain_];
+  const ChainBlock expected = chain[next_chain_];
   if (expected.number != data_block) {
     Leaves("die unterste Ebene nennt Block " + N(data_block) + ", wo die Blockkette Block " +
            N(expected.number) + " hat");
@@ -305,7 +305,7 @@ void PrimaryIndexChecker::VisitLeaf(const std::vector<uint8_t>& key, uint16_t da
     Leaves("Block " + N(data_block) + " hat " + N(expected.record_count) +
            " Datensätze, der Index nennt " + N(count));
   }
-  if (!expected.first_key.empty() && expected.first_key != key) {
+  if (!expected.first_key.empty() && !std::ranges::equal(expected.first_key, key)) {
     Leaves("der Schlüssel zu Block " + N(data_block) + " ist nicht der seines ersten Datensatzes");
   }
   ++next_chain_;
@@ -313,7 +313,7 @@ void PrimaryIndexChecker::VisitLeaf(const std::vector<uint8_t>& key, uint16_t da
 
 void PrimaryIndexChecker::FinishLeaves() {
   if (chain_ == nullptr || !leaves_aligned_) return;
-  const std::vector<ChainBlock>& chain = *chain_;
+  const BlockChain& chain = *chain_;
   while (next_chain_ < chain.size() && chain[next_chain_].record_count == 0) ++next_chain_;
   if (next_chain_ < chain.size()) {
     Leaves("Block " + N(chain[next_chain_].number) +

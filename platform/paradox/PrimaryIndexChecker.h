@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,7 @@ class PrimaryIndexChecker {
   // `chain` is the table's whole chain with first keys, and `records` the
   // records in it; null when the chain could not be walked to its end, and
   // then the lowest level is not compared with it.
-  PrimaryIndexChecker(const TableHeader& db, const std::vector<ChainBlock>* chain,
+  PrimaryIndexChecker(const TableHeader& db, const BlockChain* chain,
                       std::optional<uint64_t> records, CheckFindings& findings)
       : db_(db), chain_(chain), records_(records), findings_(findings) {}
 
@@ -41,7 +42,7 @@ class PrimaryIndexChecker {
   Status ReadBlock(uint16_t block, std::vector<uint8_t>* bytes, uint64_t* present);
   Status WalkChain(const std::vector<uint8_t>& fixed);
   Status Walk(uint16_t block, uint8_t level, BlockResult* result);
-  void VisitLeaf(const std::vector<uint8_t>& key, uint16_t data_block, uint32_t count);
+  void VisitLeaf(std::span<const uint8_t> key, uint16_t data_block, uint32_t count);
   void FinishLeaves();
   void Header(const std::string& why);
   void Tree(const std::string& why);
@@ -49,7 +50,7 @@ class PrimaryIndexChecker {
   void Chain(const std::string& why);
 
   const TableHeader& db_;
-  const std::vector<ChainBlock>* chain_;
+  const BlockChain* chain_;
   std::optional<uint64_t> records_;
   CheckFindings& findings_;
 

@@ -105,6 +105,10 @@ Status Table::ReadBlockBytes(uint16_t number, size_t length, std::vector<uint8_t
 Status Table::WalkChain() {
   size_t key_length = 0;
   for (size_t i = 0; i < header_.key_field_count; ++i) key_length += header_.fields[i].length;
+  chain_ = BlockChain(key_length);
+  // Parsing the header checked this count against the file's size.
+  chain_.Reserve(header_.used_blocks);
+  records_before_.reserve(header_.used_blocks);
   std::vector<bool> visited(size_t{header_.file_blocks} + 1, false);
   std::vector<uint8_t> bytes;
   uint64_t records = 0;
@@ -129,16 +133,10 @@ Status Table::WalkChain() {
       return CorruptTable(path_, "Block " + Number(number) + " nennt Block " + Number(block->prev) +
                                      " als Vorgänger, erwartet war " + Number(previous));
     }
-    ChainBlock entry;
-    entry.number = number;
-    entry.record_count = block->record_count;
-    if (block->record_count > 0 && key_length > 0) {
-      entry.first_key.assign(bytes.begin() + DataBlock::kHeaderSize,
-                             bytes.begin() + DataBlock::kHeaderSize + key_length);
-    }
+    chain_.Append(number, block->record_count,
+                  std::span(bytes).subspan(DataBlock::kHeaderSize, key_length));
     records_before_.push_back(records);
     records += block->record_count;
-    chain_.push_back(std::move(entry));
     previous = number;
     number = block->next;
   }
@@ -237,7 +235,7 @@ Status Table::OpenCompanions(Env& env, OpenMode mode) {
 Status Table::LoadBlock(size_t chain_index) {
   if (chain_index == cached_chain_index_) return Status::Ok();
   cached_chain_index_ = SIZE_MAX;
-  const ChainBlock& block = chain_[chain_index];
+  const ChainBlock block = chain_[chain_index];
   size_t present = 0;
   PX_RETURN_IF_ERROR(ReadBlockBytes(
       block.number, DataBlock::kHeaderSize + size_t{block.record_count} * header_.record_size,

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/paradox/BlobFile.h"
+#include "platform/paradox/BlockChain.h"
 #include "platform/paradox/CompanionFiles.h"
 #include "platform/paradox/Env.h"
 #include "platform/paradox/FieldValue.h"
@@ -74,7 +75,7 @@ class Table {
 
   // Structure, for checks and for the writer.
   const TableHeader& header() const { return header_; }
-  const std::vector<ChainBlock>& chain() const { return chain_; }
+  const BlockChain& chain() const { return chain_; }
   const std::vector<uint16_t>& free_blocks() const { return free_blocks_; }
   // The .PX as read when the table was opened or last re-read (Refresh);
   // this handle's own posts keep their own copy of the index up to date.
@@ -135,7 +136,7 @@ class Table {
   const CodePage* code_page_ = nullptr;
   std::vector<FieldInfo> fields_;
   CompanionFiles companions_;
-  std::vector<ChainBlock> chain_;
+  BlockChain chain_;
   std::vector<uint64_t> records_before_;  // prefix sums over chain_
   std::vector<uint16_t> free_blocks_;
   std::unique_ptr<PrimaryIndex> primary_index_;

@@ -73,7 +73,7 @@ class TableChecker {
   uint64_t present_blocks_ = 0;
   std::vector<uint8_t> state_;  // BlockState per block number
 
-  std::vector<ChainBlock> chain_;
+  BlockChain chain_;
   uint64_t records_ = 0;
   bool chain_complete_ = false;  // walked from the first block to a block without successor
   bool counts_known_ = true;     // every block of the chain told its record count
@@ -104,6 +104,7 @@ StatusOr<std::vector<Finding>> TableChecker::Run() {
         std::vector<FieldDescriptor>(header_.fields.begin(),
                                      header_.fields.begin() + header_.key_field_count),
         SortOrder::ForName(header_.sort_order_name));
+    chain_ = BlockChain(key_order_->key_length());
   }
   PX_RETURN_IF_ERROR(WalkChain());
   PX_RETURN_IF_ERROR(WalkFreeList());
@@ -259,15 +260,12 @@ Status TableChecker::WalkChain() {
       Damaged(FindingKind::kChainLink, "Block " + N(number) + " nennt Block " + N(prev) +
                                            " als Vorgänger, erwartet war Block " + N(previous));
     }
-    ChainBlock entry;
-    entry.number = number;
-    entry.record_count = count;
+    std::span<const uint8_t> first_key;
     if (key_order_ && count > 0) {
-      const uint8_t* first = bytes.data() + DataBlock::kHeaderSize;
-      entry.first_key.assign(first, first + key_order_->key_length());
+      first_key = std::span(bytes).subspan(DataBlock::kHeaderSize, key_order_->key_length());
       CheckKeys(number, bytes, count);
     }
-    chain_.push_back(std::move(entry));
+    chain_.Append(number, count, first_key);
     records_ += count;
     previous = number;
     number = next;

@@ -168,7 +168,7 @@ Status TableWriter::Reload() {
   if (!status.ok()) {
     // Whatever was read halfway must not be used: until a reload succeeds the
     // table shows no records, and every change tries to reload first.
-    t_.chain_.clear();
+    t_.chain_.Clear();
     t_.records_before_.clear();
     t_.free_blocks_.clear();
     t_.header_.num_records = 0;
@@ -191,7 +191,7 @@ Status TableWriter::ReadTableAgain() {
   auto size = t_.file_->Size();
   if (!size.ok()) return size.status();
   t_.file_size_ = size.value();
-  t_.chain_.clear();
+  t_.chain_.Clear();
   t_.records_before_.clear();
   t_.free_blocks_.clear();
   t_.cached_chain_index_ = SIZE_MAX;
@@ -319,12 +319,13 @@ Status TableWriter::PrepareForWriting() {
     auto tree = IndexTree::Load(*px_file_, px_path_, h);
     if (!tree.ok()) return tree.status();
     // The index must name the chain's blocks exactly as the table holds them.
-    const std::vector<IndexLeafEntry> leaves = tree->Leaves();
+    const IndexLeaves leaves = tree->Leaves();
     size_t leaf = 0;
     for (const ChainBlock& block : t_.chain_) {
       if (block.record_count == 0) continue;
       if (leaf == leaves.size() || leaves[leaf].data_block != block.number ||
-          leaves[leaf].record_count != block.record_count || leaves[leaf].key != block.first_key) {
+          leaves[leaf].record_count != block.record_count ||
+          !std::ranges::equal(leaves[leaf].key, block.first_key)) {
         return Status(StatusCode::kCorrupt, "Der Primärindex '" + px_path_ +
                                                 "' passt nicht zu den Blöcken der Tabelle '" +
                                                 t_.path_ + "'.");
@@ -457,10 +458,10 @@ Status TableWriter::Find(ChainEditor& editor, std::span<const uint8_t> key,
   if (chain.empty() || (chain.size() == 1 && chain[0].record_count == 0)) return Status::Ok();
   const KeyOrder& order = *key_order_;
   // The last block whose first key is not above the key holds it, or would.
-  const auto after = std::upper_bound(chain.begin(), chain.end(), key,
-                                      [&](std::span<const uint8_t> k, const ChainBlock& b) {
-                                        return order.Compare(k, b.first_key) < 0;
-                                      });
+  const auto below = [&](std::span<const uint8_t> a, std::span<const uint8_t> b) {
+    return order.Compare(a, b) < 0;
+  };
+  const auto after = std::ranges::upper_bound(chain, key, below, &ChainBlock::first_key);
   const size_t index = after == chain.begin() ? 0 : static_cast<size_t>(after - chain.begin()) - 1;
   PX_RETURN_IF_ERROR(CheckOrder(editor, index));
   auto loaded = editor.Block(index);

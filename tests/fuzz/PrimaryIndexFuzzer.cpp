@@ -31,10 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
 
-  std::vector<px::ChainBlock> chain;
+  px::BlockChain chain(index->leaf_entries().key_length());
   uint64_t records = 0;
   for (const px::IndexLeafEntry& leaf : index->leaf_entries()) {
-    chain.push_back({leaf.data_block, leaf.record_count, leaf.key});
+    chain.Append(leaf.data_block, leaf.record_count, leaf.key);
     records += leaf.record_count;
   }
   if (records > UINT32_MAX) return 0;

@@ -274,7 +274,7 @@ TEST_F(DamageSuiteTest, EveryBrokenChainPointerIsRefused) {
     if (!Load(subject)) continue;
     auto table = px::Table::Open(*env_, kDb, {});
     ASSERT_TRUE(table.ok());
-    const std::vector<px::ChainBlock> chain = (*table)->chain();
+    const px::BlockChain chain = (*table)->chain();
     table->reset();
     for (size_t i = 0; i < chain.size(); ++i) {
       const uint16_t block = chain[i].number;

@@ -2,6 +2,7 @@
 // reader entry for entry, the 16-bit limit of an entry's count, encrypted
 // index files, refusals, and a rebuild from a table's chain.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -22,6 +23,7 @@ using px::FieldType;
 using px::IndexBuilder;
 using px::IndexLayout;
 using px::StatusCode;
+using ::testing::ElementsAreArray;
 
 // A table keyed on one Alpha field of `key_length` characters, as far as
 // PrimaryIndex::Read needs to know it.
@@ -119,7 +121,7 @@ TEST(IndexBuilderTest, TreesOfEveryHeightReadBackEntryForEntry) {
     EXPECT_EQ(index.root_block(), c.blocks);  // written last
     ASSERT_EQ(index.leaf_entries().size(), c.entries);
     for (size_t n = 0; n < c.entries; ++n) {
-      EXPECT_EQ(index.leaf_entries()[n].key, Key(50, n));
+      EXPECT_THAT(index.leaf_entries()[n].key, ElementsAreArray(Key(50, n)));
       EXPECT_EQ(index.leaf_entries()[n].data_block, n + 1);
       EXPECT_EQ(index.leaf_entries()[n].record_count, c.count);
     }
@@ -189,7 +191,7 @@ TEST(IndexBuilderTest, EncryptedIndexReadsBackWithItsOwnKey) {
   const Built built = Build(env, db, layout, std::vector<uint32_t>(100, 7));
   ASSERT_TRUE(built.status.ok()) << built.status.message();
   EXPECT_EQ(built.index->leaf_entries().size(), 100u);
-  EXPECT_EQ(built.index->leaf_entries()[42].key, Key(20, 42));
+  EXPECT_THAT(built.index->leaf_entries()[42].key, ElementsAreArray(Key(20, 42)));
   const auto bytes = env.FileBytes("d/t.px").value();
   EXPECT_EQ(px::LoadLe32(bytes.data() + 0x25), 0x0A25E09Au);
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()).find("K000042"), std::string::npos);
@@ -230,8 +232,8 @@ TEST(IndexBuilderTest, RebuildFromAChainGivesTheSameIndex) {
   layout.sort_order_id = table.header().sort_order_id;
   layout.sync_counter = table.header().change_count1;
   layout.raw_table_name = "t.px";
-  std::vector<px::ChainBlock> chain = table.chain();
-  chain.insert(chain.begin() + 5, px::ChainBlock{999, 0, {}});
+  px::BlockChain chain = table.chain();
+  chain.InsertEmpty(5, 999);
   auto file = env.Open("d/again.px", px::OpenMode::kCreateExclusive);
   auto builder = IndexBuilder::Start(*file.value(), "d/again.px", layout);
   ASSERT_TRUE(builder.ok());
