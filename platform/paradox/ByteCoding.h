@@ -46,6 +46,13 @@ inline bool AllZero(std::span<const uint8_t> bytes) {
 // The most negative value of a width encodes as all zeros, the blank value, so
 // it cannot be stored; callers must refuse it before encoding.
 inline int64_t DecodeFlippedInt(std::span<const uint8_t> in) {
+  // Short and Long fields, in every record read: no loop for them.
+  if (in.size() == 2) return static_cast<int16_t>(((in[0] << 8) | in[1]) ^ 0x8000);
+  if (in.size() == 4) {
+    const uint32_t be = (uint32_t{in[0]} << 24) | (uint32_t{in[1]} << 16) | (uint32_t{in[2]} << 8) |
+                        uint32_t{in[3]};
+    return static_cast<int32_t>(be ^ 0x80000000u);
+  }
   uint64_t raw = 0;
   for (uint8_t b : in) raw = (raw << 8) | b;
   const unsigned bits = static_cast<unsigned>(in.size() * 8);

@@ -1,6 +1,7 @@
 #include "platform/paradox/CodePage.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <vector>
 
@@ -34,7 +35,17 @@ struct CodePageRegistry {
 };
 
 CodePage::CodePage(const tables::CodePageData* data, bool supported)
-    : data_(data), number_(data->number), supported_(supported) {}
+    : data_(data), number_(data->number), supported_(supported) {
+  for (int byte = 0; byte < 256; ++byte) {
+    const char32_t ch = data_->decode[byte];
+    if (byte < 0x80 && ch != static_cast<char32_t>(byte)) ascii_in_place_ = false;
+    std::string utf8;
+    AppendUtf8(ch, &utf8);
+    Utf8Form& form = utf8_[byte];
+    std::copy(utf8.begin(), utf8.end(), form.bytes);
+    form.length = static_cast<uint8_t>(utf8.size());
+  }
+}
 
 const CodePage* CodePage::ForNumber(int number) {
   const CodePageRegistry& registry = CodePageRegistry::Get();
@@ -74,9 +85,21 @@ std::optional<uint8_t> CodePage::Encode(char32_t ch) const {
 }
 
 std::string CodePage::ToUtf8(std::string_view bytes) const {
-  std::string out;
-  out.reserve(bytes.size());
-  for (char c : bytes) AppendUtf8(Decode(static_cast<uint8_t>(c)), &out);
+  // Most stored text is ASCII, which is its own UTF-8.
+  uint8_t high_bits = 0;
+  for (char c : bytes) high_bits |= static_cast<uint8_t>(c);
+  if (high_bits < 0x80 && ascii_in_place_) return std::string(bytes);
+  size_t length = 0;
+  for (char c : bytes) length += utf8_[static_cast<uint8_t>(c)].length;
+  // Every form is copied whole, four bytes, and the end cut back after.
+  std::string out(length + 3, '\0');
+  char* next = out.data();
+  for (char c : bytes) {
+    const Utf8Form& form = utf8_[static_cast<uint8_t>(c)];
+    std::memcpy(next, form.bytes, sizeof form.bytes);
+    next += form.length;
+  }
+  out.resize(length);
   return out;
 }
 

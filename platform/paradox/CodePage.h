@@ -55,9 +55,18 @@ class CodePage {
   CodePage(const CodePage&) = delete;
   CodePage& operator=(const CodePage&) = delete;
 
+  // The UTF-8 form of every byte, worked out once: reading a table converts
+  // its text a field at a time, record after record.
+  struct Utf8Form {
+    char bytes[4];
+    uint8_t length;
+  };
+
   const tables::CodePageData* data_;
   int number_;
   bool supported_;
+  bool ascii_in_place_ = true;  // bytes below 0x80 decode to themselves
+  Utf8Form utf8_[256] = {};
 };
 
 }  // namespace px

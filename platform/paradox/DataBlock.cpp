@@ -7,10 +7,14 @@ namespace px {
 StatusOr<DataBlock> DataBlock::Parse(std::span<const uint8_t> header_bytes, uint32_t record_size,
                                      uint32_t block_size, uint64_t present_bytes,
                                      uint32_t block_number, const std::string& path) {
-  const std::string where =
-      "Block " + std::to_string(block_number) + " der Datei '" + path + "' ist beschädigt: ";
+  // Opening a table parses every block of its chain; the message is made
+  // only for a damaged one.
+  const auto damaged = [&](const std::string& why) {
+    return Status(StatusCode::kCorrupt, "Block " + std::to_string(block_number) + " der Datei '" +
+                                            path + "' ist beschädigt: " + why);
+  };
   if (header_bytes.size() < kHeaderSize || present_bytes < kHeaderSize) {
-    return Status(StatusCode::kCorrupt, where + "die Datei endet vor dem Block.");
+    return damaged("die Datei endet vor dem Block.");
   }
   DataBlock block;
   block.next = LoadLe16(header_bytes.data());
@@ -23,19 +27,16 @@ StatusOr<DataBlock> DataBlock::Parse(std::span<const uint8_t> header_bytes, uint
     return block;
   }
   if (offset < 0 || offset % size != 0) {
-    return Status(StatusCode::kCorrupt,
-                  where + "der Versatz des letzten Datensatzes (" + std::to_string(offset) +
-                      ") ist kein Vielfaches der Datensatzlänge " + std::to_string(size) + ".");
+    return damaged("der Versatz des letzten Datensatzes (" + std::to_string(offset) +
+                   ") ist kein Vielfaches der Datensatzlänge " + std::to_string(size) + ".");
   }
   block.record_count = static_cast<uint32_t>(offset / size) + 1;
   const uint64_t used = kHeaderSize + uint64_t{block.record_count} * record_size;
   if (used > block_size) {
-    return Status(StatusCode::kCorrupt, where + std::to_string(block.record_count) +
-                                            " Datensätze passen nicht in den Block.");
+    return damaged(std::to_string(block.record_count) + " Datensätze passen nicht in den Block.");
   }
   if (used > present_bytes) {
-    return Status(StatusCode::kCorrupt,
-                  where + "die Datei endet vor dem letzten Datensatz des Blocks.");
+    return damaged("die Datei endet vor dem letzten Datensatz des Blocks.");
   }
   return block;
 }

@@ -58,6 +58,13 @@ bool KindFits(FieldType type, FieldValue::Kind kind) {
   return false;
 }
 
+// Decoding fills the caller's values in place, so that a record read into
+// the same vector again reuses what it can.
+Status Set(FieldValue* out, FieldValue value) {
+  *out = std::move(value);
+  return Status::Ok();
+}
+
 }  // namespace
 
 std::string DecodeBcd(std::span<const uint8_t, 17> bytes, int decimals) {
@@ -153,6 +160,9 @@ RecordCodec::RecordCodec(std::vector<FieldDescriptor> fields, std::vector<std::s
       path_(std::move(path)),
       blobs_(blobs) {
   names_.resize(fields_.size());
+  for (const FieldDescriptor& f : fields_) {
+    record_end_ = std::max<size_t>(record_end_, f.offset + f.length);
+  }
 }
 
 Status RecordCodec::Invalid(size_t i, const std::string& why) const {
@@ -178,78 +188,109 @@ BlobReference RecordCodec::ReadBlobReference(const FieldDescriptor& field,
 StatusOr<FieldValue> RecordCodec::Decode(size_t i, std::span<const uint8_t> record) const {
   const FieldDescriptor& f = fields_[i];
   if (record.size() < f.offset + f.length) return Corrupt(i, "der Datensatz ist zu kurz");
-  return DecodeFieldBytes(i, record.subspan(f.offset, f.length));
+  FieldValue value;
+  PX_RETURN_IF_ERROR(DecodeValue(i, record.subspan(f.offset, f.length), &value));
+  return value;
+}
+
+Status RecordCodec::DecodeRecord(std::span<const uint8_t> record,
+                                 std::vector<FieldValue>* values) const {
+  const size_t count = fields_.size();
+  values->resize(count);
+  const bool whole = record.size() >= record_end_;
+  for (size_t i = 0; i < count; ++i) {
+    const FieldDescriptor& f = fields_[i];
+    Status status = !whole && record.size() < f.offset + f.length
+                        ? Corrupt(i, "der Datensatz ist zu kurz")
+                        : DecodeValue(i, record.subspan(f.offset, f.length), &(*values)[i]);
+    if (!status.ok()) {
+      values->resize(i);
+      return status;
+    }
+  }
+  return Status::Ok();
 }
 
 StatusOr<FieldValue> RecordCodec::DecodeFieldBytes(size_t i, std::span<const uint8_t> bytes) const {
+  if (bytes.size() != fields_[i].length) return Corrupt(i, "falsche Feldlänge");
+  FieldValue value;
+  PX_RETURN_IF_ERROR(DecodeValue(i, bytes, &value));
+  return value;
+}
+
+Status RecordCodec::DecodeValue(size_t i, std::span<const uint8_t> bytes, FieldValue* out) const {
   const FieldDescriptor& f = fields_[i];
-  if (bytes.size() != f.length) return Corrupt(i, "falsche Feldlänge");
   switch (f.type) {
     case FieldType::kAlpha: {
       const auto* nul = static_cast<const uint8_t*>(std::memchr(bytes.data(), 0, bytes.size()));
       const size_t length = nul ? static_cast<size_t>(nul - bytes.data()) : bytes.size();
-      if (length == 0) return FieldValue::Null();
-      return FieldValue::Text(code_page_->ToUtf8(AsChars(bytes.first(length))));
+      if (length == 0) return Set(out, FieldValue::Null());
+      return Set(out, FieldValue::Text(code_page_->ToUtf8(AsChars(bytes.first(length)))));
     }
     case FieldType::kShort:
     case FieldType::kLong:
     case FieldType::kAutoIncrement:
-      if (AllZero(bytes)) return FieldValue::Null();
-      return FieldValue::Integer(DecodeFlippedInt(bytes));
+      if (AllZero(bytes)) return Set(out, FieldValue::Null());
+      return Set(out, FieldValue::Integer(DecodeFlippedInt(bytes)));
     case FieldType::kDate:
-      if (AllZero(bytes)) return FieldValue::Null();
-      return FieldValue::Date(static_cast<int32_t>(DecodeFlippedInt(bytes)));
+      if (AllZero(bytes)) return Set(out, FieldValue::Null());
+      return Set(out, FieldValue::Date(static_cast<int32_t>(DecodeFlippedInt(bytes))));
     case FieldType::kTime:
-      if (AllZero(bytes)) return FieldValue::Null();
-      return FieldValue::Time(static_cast<int32_t>(DecodeFlippedInt(bytes)));
+      if (AllZero(bytes)) return Set(out, FieldValue::Null());
+      return Set(out, FieldValue::Time(static_cast<int32_t>(DecodeFlippedInt(bytes))));
     case FieldType::kCurrency:
     case FieldType::kNumber:
     case FieldType::kTimestamp: {
-      if (AllZero(bytes)) return FieldValue::Null();
+      if (AllZero(bytes)) return Set(out, FieldValue::Null());
       const double v = DecodeFlippedDouble(bytes.first<8>());
       if (!std::isfinite(v)) return Corrupt(i, "keine endliche Zahl");
-      return f.type == FieldType::kTimestamp ? FieldValue::Timestamp(v) : FieldValue::Double(v);
+      return Set(
+          out, f.type == FieldType::kTimestamp ? FieldValue::Timestamp(v) : FieldValue::Double(v));
     }
     case FieldType::kLogical:
-      if (bytes[0] == 0) return FieldValue::Null();
-      if (bytes[0] == 0x80) return FieldValue::Logical(false);
-      if (bytes[0] == 0x81) return FieldValue::Logical(true);
+      if (bytes[0] == 0) return Set(out, FieldValue::Null());
+      if (bytes[0] == 0x80) return Set(out, FieldValue::Logical(false));
+      if (bytes[0] == 0x81) return Set(out, FieldValue::Logical(true));
       return Corrupt(i, "logischer Wert " + std::to_string(bytes[0]));
     case FieldType::kBcd:
       // Blank BCD fields keep their decimals in byte 0 but lack bit 6.
-      if ((bytes[0] & 0x40) == 0) return FieldValue::Null();
-      return FieldValue::Bcd(DecodeBcd(bytes.first<17>(), f.size_byte));
+      if ((bytes[0] & 0x40) == 0) return Set(out, FieldValue::Null());
+      return Set(out, FieldValue::Bcd(DecodeBcd(bytes.first<17>(), f.size_byte)));
     case FieldType::kBytes:
-      if (AllZero(bytes)) return FieldValue::Null();
-      return FieldValue::Bytes(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+      if (AllZero(bytes)) return Set(out, FieldValue::Null());
+      return Set(out, FieldValue::Bytes(std::vector<uint8_t>(bytes.begin(), bytes.end())));
     case FieldType::kMemo:
     case FieldType::kBlob:
     case FieldType::kFormattedMemo:
     case FieldType::kOle:
-    case FieldType::kGraphic: {
-      const BlobReference ref = ReadBlobReference(f, bytes);
-      if (ref.length == 0) return FieldValue::Null();
-      const size_t leader = f.length - BlobReference::kSize;
-      std::vector<uint8_t> data;
-      if (ref.length <= leader) {
-        data.assign(bytes.begin(), bytes.begin() + ref.length);
-      } else {
-        if (blobs_ == nullptr) {
-          return Status(StatusCode::kFileNotFound, "Die BLOB-Datei (.MB) der Tabelle '" + path_ +
-                                                       "' fehlt; Feld '" + names_[i] +
-                                                       "' kann nicht gelesen werden.");
-        }
-        auto read = blobs_->ReadBlob(ref, f.type);
-        if (!read.ok()) return read.status();
-        data = std::move(read.value());
-      }
-      if (IsTextBlobType(f.type)) {
-        return FieldValue::Text(code_page_->ToUtf8(AsChars(data)));
-      }
-      return FieldValue::Bytes(std::move(data));
-    }
+    case FieldType::kGraphic:
+      return DecodeBlob(i, bytes, out);
   }
   return Corrupt(i, "unbekannter Feldtyp");
+}
+
+Status RecordCodec::DecodeBlob(size_t i, std::span<const uint8_t> bytes, FieldValue* out) const {
+  const FieldDescriptor& f = fields_[i];
+  const BlobReference ref = ReadBlobReference(f, bytes);
+  if (ref.length == 0) return Set(out, FieldValue::Null());
+  const size_t leader = f.length - BlobReference::kSize;
+  std::vector<uint8_t> data;
+  if (ref.length <= leader) {
+    data.assign(bytes.begin(), bytes.begin() + ref.length);
+  } else {
+    if (blobs_ == nullptr) {
+      return Status(StatusCode::kFileNotFound, "Die BLOB-Datei (.MB) der Tabelle '" + path_ +
+                                                   "' fehlt; Feld '" + names_[i] +
+                                                   "' kann nicht gelesen werden.");
+    }
+    auto read = blobs_->ReadBlob(ref, f.type);
+    if (!read.ok()) return read.status();
+    data = std::move(read.value());
+  }
+  if (IsTextBlobType(f.type)) {
+    return Set(out, FieldValue::Text(code_page_->ToUtf8(AsChars(data))));
+  }
+  return Set(out, FieldValue::Bytes(std::move(data)));
 }
 
 Status RecordCodec::Encode(size_t i, const FieldValue& value, std::span<uint8_t> record) const {

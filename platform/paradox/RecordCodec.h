@@ -47,6 +47,9 @@ class RecordCodec {
   StatusOr<FieldValue> Decode(size_t i, std::span<const uint8_t> record) const;
   // Decodes field `i` from exactly its own bytes (as .VAL files store values).
   StatusOr<FieldValue> DecodeFieldBytes(size_t i, std::span<const uint8_t> bytes) const;
+  // Decodes every field of a whole record into `values`, one per field; after
+  // a failure `values` holds the fields before the one that failed.
+  Status DecodeRecord(std::span<const uint8_t> record, std::vector<FieldValue>* values) const;
 
   // Writes `value` into field `i` of a whole record. kInvalidValue when the
   // field cannot hold it (a character its code page lacks, too long, out of
@@ -59,10 +62,15 @@ class RecordCodec {
                                          std::span<const uint8_t> bytes);
 
  private:
+  // `bytes` are exactly the field's own.
+  Status DecodeValue(size_t i, std::span<const uint8_t> bytes, FieldValue* out) const;
+  // Memo, BLOB, OLE and graphic fields: the leader or the .MB.
+  Status DecodeBlob(size_t i, std::span<const uint8_t> bytes, FieldValue* out) const;
   Status Invalid(size_t i, const std::string& why) const;
   Status Corrupt(size_t i, const std::string& why) const;
 
   std::vector<FieldDescriptor> fields_;
+  size_t record_end_ = 0;  // a record this long holds every field
   std::vector<std::string> names_;
   const CodePage* code_page_;
   std::string path_;

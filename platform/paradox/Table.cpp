@@ -110,7 +110,7 @@ Status Table::WalkChain() {
   chain_.Reserve(header_.used_blocks);
   records_before_.reserve(header_.used_blocks);
   std::vector<bool> visited(size_t{header_.file_blocks} + 1, false);
-  std::vector<uint8_t> bytes;
+  BlockCache blocks;
   uint64_t records = 0;
   uint16_t previous = 0;
   for (uint16_t number = header_.first_block; number != 0;) {
@@ -124,8 +124,8 @@ Status Table::WalkChain() {
     visited[number] = true;
     const uint64_t offset = header_.BlockOffset(number);
     const uint64_t present = std::min<uint64_t>(header_.block_size, file_size_ - offset);
-    size_t got = 0;
-    PX_RETURN_IF_ERROR(ReadBlockBytes(number, DataBlock::kHeaderSize + key_length, &bytes, &got));
+    PX_RETURN_IF_ERROR(blocks.Load(*file_, header_, number, header_.file_blocks - number));
+    const std::span<const uint8_t> bytes = blocks.Block(number);
     auto block =
         DataBlock::Parse(bytes, header_.record_size, header_.block_size, present, number, path_);
     if (!block.ok()) return block.status();
@@ -133,8 +133,7 @@ Status Table::WalkChain() {
       return CorruptTable(path_, "Block " + Number(number) + " nennt Block " + Number(block->prev) +
                                      " als Vorgänger, erwartet war " + Number(previous));
     }
-    chain_.Append(number, block->record_count,
-                  std::span(bytes).subspan(DataBlock::kHeaderSize, key_length));
+    chain_.Append(number, block->record_count, bytes.subspan(DataBlock::kHeaderSize, key_length));
     records_before_.push_back(records);
     records += block->record_count;
     previous = number;
@@ -232,30 +231,52 @@ Status Table::OpenCompanions(Env& env, OpenMode mode) {
   return Status::Ok();
 }
 
-Status Table::LoadBlock(size_t chain_index) {
-  if (chain_index == cached_chain_index_) return Status::Ok();
-  cached_chain_index_ = SIZE_MAX;
-  const ChainBlock block = chain_[chain_index];
-  size_t present = 0;
-  PX_RETURN_IF_ERROR(ReadBlockBytes(
-      block.number, DataBlock::kHeaderSize + size_t{block.record_count} * header_.record_size,
-      &cached_block_, &present));
-  cached_chain_index_ = chain_index;
-  return Status::Ok();
+size_t Table::NextInFile(size_t chain_index) const {
+  const uint16_t number = chain_[chain_index].number;
+  const size_t most = BlockCache::kMaxBytes / header_.block_size;
+  size_t after = 0;
+  while (after < most && chain_index + after + 1 < chain_.size() &&
+         chain_[chain_index + after + 1].number == number + after + 1) {
+    ++after;
+  }
+  return after;
 }
 
-Status Table::ReadRecord(uint64_t ordinal, Record* record) {
+size_t Table::ChainIndexOf(uint64_t ordinal) {
+  const auto holds = [&](size_t i) {
+    return i < records_before_.size() && i < chain_.size() && ordinal >= records_before_[i] &&
+           ordinal - records_before_[i] < chain_[i].record_count;
+  };
+  if (holds(last_chain_index_)) return last_chain_index_;
+  if (holds(last_chain_index_ + 1)) return ++last_chain_index_;
+  const auto after = std::upper_bound(records_before_.begin(), records_before_.end(), ordinal);
+  last_chain_index_ = static_cast<size_t>(after - records_before_.begin()) - 1;
+  return last_chain_index_;
+}
+
+Status Table::FindRecord(uint64_t ordinal, std::span<const uint8_t>* bytes, size_t* chain_index,
+                         uint32_t* slot) {
   if (ordinal >= RecordCount()) {
     return Status(StatusCode::kRecordNotFound,
                   "Die Tabelle '" + path_ + "' hat keinen Datensatz " + Number(ordinal + 1) + ".");
   }
-  const auto after = std::upper_bound(records_before_.begin(), records_before_.end(), ordinal);
-  const size_t chain_index = static_cast<size_t>(after - records_before_.begin()) - 1;
-  PX_RETURN_IF_ERROR(LoadBlock(chain_index));
-  const uint32_t slot = static_cast<uint32_t>(ordinal - records_before_[chain_index]);
-  const size_t start = DataBlock::kHeaderSize + size_t{slot} * header_.record_size;
-  record->bytes.assign(cached_block_.begin() + start,
-                       cached_block_.begin() + start + header_.record_size);
+  *chain_index = ChainIndexOf(ordinal);
+  const uint16_t number = chain_[*chain_index].number;
+  if (!block_cache_.Has(number)) {
+    PX_RETURN_IF_ERROR(block_cache_.Load(*file_, header_, number, NextInFile(*chain_index)));
+  }
+  *slot = static_cast<uint32_t>(ordinal - records_before_[*chain_index]);
+  const size_t start = DataBlock::kHeaderSize + size_t{*slot} * header_.record_size;
+  *bytes = block_cache_.Block(number).subspan(start, header_.record_size);
+  return Status::Ok();
+}
+
+Status Table::ReadRecord(uint64_t ordinal, Record* record) {
+  std::span<const uint8_t> bytes;
+  size_t chain_index = 0;
+  uint32_t slot = 0;
+  PX_RETURN_IF_ERROR(FindRecord(ordinal, &bytes, &chain_index, &slot));
+  record->bytes.assign(bytes.begin(), bytes.end());
   record->ordinal = ordinal;
   record->block = chain_[chain_index].number;
   record->slot = slot;
@@ -271,16 +292,11 @@ StatusOr<FieldValue> Table::Value(const Record& record, size_t field) const {
 }
 
 Status Table::ReadValues(uint64_t ordinal, std::vector<FieldValue>* values) {
-  Record record;
-  PX_RETURN_IF_ERROR(ReadRecord(ordinal, &record));
-  values->clear();
-  values->reserve(fields_.size());
-  for (size_t i = 0; i < fields_.size(); ++i) {
-    auto value = codec_->Decode(i, record.bytes);
-    if (!value.ok()) return value.status();
-    values->push_back(std::move(value.value()));
-  }
-  return Status::Ok();
+  std::span<const uint8_t> bytes;
+  size_t chain_index = 0;
+  uint32_t slot = 0;
+  PX_RETURN_IF_ERROR(FindRecord(ordinal, &bytes, &chain_index, &slot));
+  return codec_->DecodeRecord(bytes, values);
 }
 
 }  // namespace px

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/paradox/BlobFile.h"
+#include "platform/paradox/BlockCache.h"
 #include "platform/paradox/BlockChain.h"
 #include "platform/paradox/CompanionFiles.h"
 #include "platform/paradox/Env.h"
@@ -50,9 +51,9 @@ struct Record {
 // Opening reads the header, walks the block chain (block numbers and counts,
 // never the records), the free list and the primary index, and checks that
 // they agree; a damaged file gives a kCorrupt status naming it. Records are
-// read on demand in key order, which is the order of the chain. One data
-// block is cached, so reading records in order reads every block once, with
-// one read call.
+// read on demand in key order, which is the order of the chain. Blocks are
+// cached (BlockCache), so reading records in order reads every block once,
+// and blocks that lie one after the other in the file with one read call.
 class Table {
  public:
   static StatusOr<std::unique_ptr<Table>> Open(Env& env, const std::string& db_path,
@@ -126,7 +127,14 @@ class Table {
   Status OpenCompanions(Env& env, OpenMode mode);
   // Reads `length` bytes at the start of data block `number`, decrypted.
   Status ReadBlockBytes(uint16_t number, size_t length, std::vector<uint8_t>* out, size_t* present);
-  Status LoadBlock(size_t chain_index);
+  // Finds the record at `ordinal` (which must exist) in its block, read on
+  // demand; `bytes` stay valid until the next read.
+  Status FindRecord(uint64_t ordinal, std::span<const uint8_t>* bytes, size_t* chain_index,
+                    uint32_t* slot);
+  size_t ChainIndexOf(uint64_t ordinal);
+  // How many blocks after the one at `chain_index` follow it in the file
+  // too, as far as one read of the cache goes.
+  size_t NextInFile(size_t chain_index) const;
 
   std::string path_;
   std::unique_ptr<File> file_;
@@ -144,8 +152,8 @@ class Table {
   std::unique_ptr<BlobFile> blobs_;
   std::unique_ptr<RecordCodec> codec_;
 
-  size_t cached_chain_index_ = SIZE_MAX;
-  std::vector<uint8_t> cached_block_;
+  BlockCache block_cache_;
+  size_t last_chain_index_ = 0;  // where the last record read was: the next is mostly there too
 
   // Locks, journal and posts (TableWriting.cpp); goes before file_ does.
   friend class TableWriter;

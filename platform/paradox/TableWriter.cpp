@@ -172,7 +172,7 @@ Status TableWriter::Reload() {
     t_.records_before_.clear();
     t_.free_blocks_.clear();
     t_.header_.num_records = 0;
-    t_.cached_chain_index_ = SIZE_MAX;
+    t_.block_cache_.Clear();
     stale_ = true;
   }
   return status;
@@ -194,7 +194,7 @@ Status TableWriter::ReadTableAgain() {
   t_.chain_.Clear();
   t_.records_before_.clear();
   t_.free_blocks_.clear();
-  t_.cached_chain_index_ = SIZE_MAX;
+  t_.block_cache_.Clear();
   PX_RETURN_IF_ERROR(t_.ReadHeader());
   std::vector<std::pair<FieldType, uint8_t>> now;
   for (const FieldDescriptor& f : t_.header_.fields) now.emplace_back(f.type, f.size_byte);
@@ -543,7 +543,7 @@ Status TableWriter::Post(const Change& change, uint64_t* ordinal) {
   LockRelease unlock{locks_};
   PX_RETURN_IF_ERROR(RefreshLocked(false));
   PX_RETURN_IF_ERROR(PrepareForWriting());
-  t_.cached_chain_index_ = SIZE_MAX;
+  t_.block_cache_.Clear();
 
   for (int attempt = 0;; ++attempt) {
     ChainEditor editor(*t_.file_, t_.path_, t_.header_, t_.chain_, t_.free_blocks_, key_length_,
@@ -634,7 +634,7 @@ Status TableWriter::Commit(const ChainEditor& editor) {
   h.change_count1 = h.raw[0x2D];
   h.change_count2 = h.raw[0x2E];
   t_.file_size_ = file_end;
-  t_.cached_chain_index_ = SIZE_MAX;
+  t_.block_cache_.Clear();
   if (index_) index_->Committed(std::move(index_header));
   return Status::Ok();
 }
@@ -730,7 +730,7 @@ Status TableWriter::LockRecord(uint64_t ordinal, std::span<const uint8_t> record
   // A record that could not be posted should not be edited either.
   PX_RETURN_IF_ERROR(PrepareForWriting());
   PX_RETURN_IF_ERROR(locks_.LockRecord(LockHash(record)));
-  t_.cached_chain_index_ = SIZE_MAX;
+  t_.block_cache_.Clear();
   Position p;
   Status found;
   if (key_order_) {

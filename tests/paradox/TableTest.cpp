@@ -135,7 +135,12 @@ TEST(TableTest, RandomAccessMatchesAScanThatReadsEachBlockOnce) {
     ASSERT_TRUE(table->ReadRecord(r, &record).ok());
     all.push_back(record.bytes);
   }
-  EXPECT_EQ(env.ReadCalls("z/ZIPCODES.DB") - reads_before, 686u);
+  // Its blocks lie in chain order in the file: the scan reads the first one
+  // alone and then 64 KiB at a time (BlockCacheTest has the rules).
+  for (size_t i = 0; i < table->chain().size(); ++i) ASSERT_EQ(table->chain()[i].number, i + 1);
+  const uint64_t blocks_per_read = BlockCache::kMaxBytes / table->block_size();
+  EXPECT_EQ(env.ReadCalls("z/ZIPCODES.DB") - reads_before,
+            1 + (686u - 1 + blocks_per_read - 1) / blocks_per_read);
 
   for (uint64_t r : {uint64_t{43184}, uint64_t{0}, uint64_t{63}, uint64_t{62}, uint64_t{20000},
                      uint64_t{43155}, uint64_t{1}}) {
