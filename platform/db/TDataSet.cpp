@@ -228,8 +228,9 @@ bool TDataSet::Locate(const std::string& key_fields, const Variant& key_value,
   const bool ignore_case = (options & loCaseInsensitive) != 0;
   const bool partial = (options & loPartialKey) != 0;
 
-  // Text compares as text (folded once for the whole search); everything
-  // else by the field's own value conversion.
+  // Text compares as text (the key folded once for the whole search, each
+  // record's text as it is compared, without a copy); everything else by the
+  // field's own value conversion.
   const bool text_key = key_value.VarType() == Variant::Type::varString;
   std::string wanted;
   px::FieldValue wanted_value;
@@ -248,8 +249,12 @@ bool TDataSet::Locate(const std::string& key_fields, const Variant& key_value,
       match = value.is_null();
     } else if (text_key) {
       if (value.kind() != px::FieldValue::Kind::kText) continue;
-      std::string have = ignore_case ? px::FoldCase(value.text()) : value.text();
-      match = partial ? have.compare(0, wanted.size(), wanted) == 0 : have == wanted;
+      const std::string_view have = value.text();
+      if (ignore_case) {
+        match = partial ? px::StartsWithIgnoreCase(have, wanted) : px::EqualsIgnoreCase(have, wanted);
+      } else {
+        match = partial ? have.substr(0, wanted.size()) == wanted : have == wanted;
+      }
     } else {
       match = !value.is_null() && value == wanted_value;
     }

@@ -148,10 +148,7 @@ std::vector<px::FieldValue> TTable::InternalReadRecord(int64_t ordinal) const {
 }
 
 px::FieldValue TTable::InternalReadField(int64_t ordinal, int field) const {
-  px::Record record;
-  px::Status status = table_->ReadRecord(static_cast<uint64_t>(ordinal), &record);
-  if (!status.ok()) ThrowEngineError(status);
-  auto value = table_->Value(record, static_cast<size_t>(field));
+  auto value = table_->ReadValue(static_cast<uint64_t>(ordinal), static_cast<size_t>(field));
   if (!value.ok()) ThrowEngineError(value.status());
   return std::move(value).value();
 }

@@ -23,6 +23,29 @@ Unit NextUnit(std::string_view text, size_t* pos) {
   return {true, FoldCase(*ch)};
 }
 
+unsigned char AsciiLower(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
+}
+
+// Compares `a` from *pa with `b` from *pb, character by character, until
+// one of them ends; false at the first characters that differ. Searches
+// compare mostly ASCII names a record at a time, so two ASCII bytes are
+// compared on the spot.
+bool SameUntilOneEnds(std::string_view a, size_t* pa, std::string_view b, size_t* pb) {
+  while (*pa < a.size() && *pb < b.size()) {
+    const auto ca = static_cast<unsigned char>(a[*pa]);
+    const auto cb = static_cast<unsigned char>(b[*pb]);
+    if ((ca | cb) < 0x80) {
+      if (AsciiLower(ca) != AsciiLower(cb)) return false;
+      ++*pa;
+      ++*pb;
+    } else if (!(NextUnit(a, pa) == NextUnit(b, pb))) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 char32_t FoldCase(char32_t ch) {
@@ -53,10 +76,13 @@ std::string FoldCase(std::string_view utf8) {
 bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
   size_t pa = 0;
   size_t pb = 0;
-  while (pa < a.size() && pb < b.size()) {
-    if (!(NextUnit(a, &pa) == NextUnit(b, &pb))) return false;
-  }
-  return pa == a.size() && pb == b.size();
+  return SameUntilOneEnds(a, &pa, b, &pb) && pa == a.size() && pb == b.size();
+}
+
+bool StartsWithIgnoreCase(std::string_view text, std::string_view prefix) {
+  size_t pt = 0;
+  size_t pp = 0;
+  return SameUntilOneEnds(text, &pt, prefix, &pp) && pp == prefix.size();
 }
 
 }  // namespace px

@@ -16,4 +16,7 @@ char32_t FoldCase(char32_t ch);
 // a byte that is not valid UTF-8 matches only the same invalid byte.
 bool EqualsIgnoreCase(std::string_view a, std::string_view b);
 
+// True when `text` begins with `prefix`, compared as EqualsIgnoreCase does.
+bool StartsWithIgnoreCase(std::string_view text, std::string_view prefix);
+
 }  // namespace px

@@ -291,6 +291,18 @@ StatusOr<FieldValue> Table::Value(const Record& record, size_t field) const {
   return codec_->Decode(field, record.bytes);
 }
 
+StatusOr<FieldValue> Table::ReadValue(uint64_t ordinal, size_t field) {
+  if (field >= fields_.size()) {
+    return Status(StatusCode::kInvalidValue,
+                  "Die Tabelle '" + path_ + "' hat kein Feld " + Number(field + 1) + ".");
+  }
+  std::span<const uint8_t> bytes;
+  size_t chain_index = 0;
+  uint32_t slot = 0;
+  PX_RETURN_IF_ERROR(FindRecord(ordinal, &bytes, &chain_index, &slot));
+  return codec_->Decode(field, bytes);
+}
+
 Status Table::ReadValues(uint64_t ordinal, std::vector<FieldValue>* values) {
   std::span<const uint8_t> bytes;
   size_t chain_index = 0;

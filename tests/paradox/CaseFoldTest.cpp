@@ -60,10 +60,38 @@ TEST(CaseFoldTest, EqualsIgnoreCase) {
       {"a\xFF", "A\xFF", true},
       {"\xE4", "ä", false},  // an invalid byte never matches the character of its value
       {"\xC3", "\xC3\x84", false},
+      {"\xE2\x84\xAA"
+       "elvin",
+       "kELVIN", true},  // the Kelvin sign folds to an ASCII letter
+      {"Etikett 0000999", "etikett 0001000", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(EqualsIgnoreCase(c.a, c.b), c.equal) << c.a << " / " << c.b;
     EXPECT_EQ(EqualsIgnoreCase(c.b, c.a), c.equal) << c.b << " / " << c.a;
+  }
+}
+
+TEST(CaseFoldTest, StartsWithIgnoreCase) {
+  struct Case {
+    std::string text;
+    std::string prefix;
+    bool starts;
+  };
+  const Case cases[] = {
+      {"Etikett 12", "ETIKETT", true},
+      {"Etikett 12", "etikett 12", true},
+      {"Etikett", "etikett 12", false},
+      {"Äpfel", "äp", true},
+      {"Apfel", "äp", false},
+      {"Москва", "мос", true},
+      {"abc", "", true},
+      {"", "", true},
+      {"", "a", false},
+      {"a\xFF", "A\xFF", true},
+      {"\xE4x", "ä", false},  // an invalid byte never matches the character of its value
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(StartsWithIgnoreCase(c.text, c.prefix), c.starts) << c.text << " / " << c.prefix;
   }
 }
 
