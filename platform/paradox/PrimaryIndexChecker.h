@@ -72,7 +72,6 @@ class PrimaryIndexChecker {
   // check needs no copy of the lowest level.
   size_t next_chain_ = 0;
   bool leaves_aligned_ = true;
-  uint64_t leaf_records_ = 0;
 };
 
 }  // namespace px
