@@ -283,19 +283,19 @@ Status Table::ReadRecord(uint64_t ordinal, Record* record) {
   return Status::Ok();
 }
 
+Status Table::CheckFieldIndex(size_t field) const {
+  if (field < fields_.size()) return Status::Ok();
+  return Status(StatusCode::kInvalidValue,
+                "Die Tabelle '" + path_ + "' hat kein Feld " + Number(field + 1) + ".");
+}
+
 StatusOr<FieldValue> Table::Value(const Record& record, size_t field) const {
-  if (field >= fields_.size()) {
-    return Status(StatusCode::kInvalidValue,
-                  "Die Tabelle '" + path_ + "' hat kein Feld " + Number(field + 1) + ".");
-  }
+  PX_RETURN_IF_ERROR(CheckFieldIndex(field));
   return codec_->Decode(field, record.bytes);
 }
 
 StatusOr<FieldValue> Table::ReadValue(uint64_t ordinal, size_t field) {
-  if (field >= fields_.size()) {
-    return Status(StatusCode::kInvalidValue,
-                  "Die Tabelle '" + path_ + "' hat kein Feld " + Number(field + 1) + ".");
-  }
+  PX_RETURN_IF_ERROR(CheckFieldIndex(field));
   std::span<const uint8_t> bytes;
   size_t chain_index = 0;
   uint32_t slot = 0;

@@ -123,6 +123,8 @@ class Table {
   Table() = default;
 
   Status ReadHeader();
+  // kInvalidValue naming the table when it has no field `field`.
+  Status CheckFieldIndex(size_t field) const;
   Status CheckPassword(const std::string& password);
   Status WalkChain();
   Status WalkFreeList();

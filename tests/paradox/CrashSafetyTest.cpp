@@ -33,21 +33,13 @@ using testsupport::FaultInjectingEnv;
 using testsupport::MemoryEnv;
 using writetest::Bytes;
 using writetest::Field;
+using writetest::Key;
+using writetest::KeyedRow;
 using writetest::Files;
 using writetest::Row;
 
 const std::string kPath = "/c/labels.db";
 const std::string kJournal = px::RollbackJournal::PathFor(kPath);
-
-std::string Key(int i) {
-  char text[16];
-  std::snprintf(text, sizeof text, "K%04d", i);
-  return text;
-}
-
-Row R(int key, const std::string& text = "x") {
-  return {FieldValue::Text(Key(key)), FieldValue::Text(text)};
-}
 
 // Ten records a block, a .val and a two-level index, so that posts touch
 // every kind of file and block.
@@ -65,10 +57,10 @@ px::TableSpec Spec() {
 using Operation = std::function<px::Status(px::Table&)>;
 
 px::Status InsertKey(px::Table& t, int key) {
-  return t.Insert(writetest::Encode(t, R(key))).status();
+  return t.Insert(writetest::Encode(t, KeyedRow(key))).status();
 }
 px::Status DeleteKey(px::Table& t, int key) {
-  return t.Delete(0, writetest::Encode(t, R(key)));
+  return t.Delete(0, writetest::Encode(t, KeyedRow(key)));
 }
 
 struct CrashCase {
@@ -113,7 +105,7 @@ const CrashCase kCases[] = {
     // A new key: out of one block, into another, in one post.
     {"UpdateMovingTheRecord", Nothing(),
      [](px::Table& t) {
-       return t.Update(0, writetest::Encode(t, R(100)), writetest::Encode(t, R(999, "neu")))
+       return t.Update(0, writetest::Encode(t, KeyedRow(100)), writetest::Encode(t, KeyedRow(999, "neu")))
            .status();
      }},
 };
@@ -122,7 +114,7 @@ class CrashSafetyTest : public ::testing::TestWithParam<CrashCase> {
  protected:
   void SetUp() override {
     std::vector<Row> rows;
-    for (int k = 0; k < 1000; k += 2) rows.push_back(R(k));  // 50 blocks
+    for (int k = 0; k < 1000; k += 2) rows.push_back(KeyedRow(k));  // 50 blocks
     writetest::Create(base_, kPath, Spec(), rows);
     {
       auto table = writetest::OpenWritable(base_, kPath);
@@ -241,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CrashSafetyTest, ::testing::ValuesIn(kCases),
 
 TEST(HotJournalTest, OnlyAWritableOpenRollsBackAHalfWrittenPost) {
   std::vector<Row> rows;
-  for (int k = 0; k < 100; k += 2) rows.push_back(R(k));
+  for (int k = 0; k < 100; k += 2) rows.push_back(KeyedRow(k));
   // The first crash after which synced table writes and the journal both
   // survive: the table files are half written.
   for (int n = 1;; ++n) {

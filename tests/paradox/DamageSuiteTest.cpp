@@ -30,6 +30,7 @@ using px::StatusCode;
 using testsupport::FaultInjectingEnv;
 using testsupport::MemoryEnv;
 using writetest::Bytes;
+using writetest::Key;
 using writetest::Row;
 
 const std::string kDir = "/d/";
@@ -156,12 +157,6 @@ std::function<void(MemoryEnv&)> FromCorpus(const std::string& base) {
     ASSERT_TRUE(env.CopyFromDisk(dir / (base + ".PX"), kPx)) << base;
     env.CopyFromDisk(dir / (base + ".VAL"), kVal);  // where there is one
   };
-}
-
-std::string Key(int i) {
-  char text[16];
-  std::snprintf(text, sizeof text, "K%04d", i);
-  return text;
 }
 
 // Ten records a 1 KiB block, a required field in the .val and an index of

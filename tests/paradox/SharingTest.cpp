@@ -22,17 +22,9 @@ using px::FieldValue;
 using px::StatusCode;
 using writetest::Bytes;
 using writetest::Field;
+using writetest::Key;
+using writetest::KeyedRow;
 using writetest::Row;
-
-std::string Key(int i) {
-  char text[16];
-  std::snprintf(text, sizeof text, "K%04d", i);
-  return text;
-}
-
-Row R(int key, const std::string& text = "x") {
-  return {FieldValue::Text(Key(key)), FieldValue::Text(text)};
-}
 
 px::TableSpec Spec() {
   px::TableSpec spec;
@@ -44,7 +36,7 @@ px::TableSpec Spec() {
 
 std::vector<Row> Rows(int count) {
   std::vector<Row> rows;
-  for (int k = 0; k < count; ++k) rows.push_back(R(2 * k));
+  for (int k = 0; k < count; ++k) rows.push_back(KeyedRow(2 * k));
   return rows;
 }
 
@@ -76,44 +68,44 @@ class SharingTest : public ::testing::TestWithParam<bool> {
 
 TEST_P(SharingTest, ALockedRecordCannotBeLockedChangedOrDeletedByAnother) {
   px::Record fresh;
-  ASSERT_TRUE(a_->LockRecord(5, Encode(R(10)), &fresh).ok());
-  EXPECT_EQ(fresh.bytes, Encode(R(10)));
+  ASSERT_TRUE(a_->LockRecord(5, Encode(KeyedRow(10)), &fresh).ok());
+  EXPECT_EQ(fresh.bytes, Encode(KeyedRow(10)));
 
-  const px::Status locked = b_->LockRecord(5, Encode(R(10)), &fresh);
+  const px::Status locked = b_->LockRecord(5, Encode(KeyedRow(10)), &fresh);
   EXPECT_EQ(locked.code(), StatusCode::kLocked);
   EXPECT_NE(locked.message().find("gesperrt"), std::string::npos);
-  EXPECT_EQ(b_->Update(5, Encode(R(10)), Encode(R(10, "b"))).status().code(), StatusCode::kLocked);
-  EXPECT_EQ(b_->Delete(5, Encode(R(10))).code(), StatusCode::kLocked);
+  EXPECT_EQ(b_->Update(5, Encode(KeyedRow(10)), Encode(KeyedRow(10, "b"))).status().code(), StatusCode::kLocked);
+  EXPECT_EQ(b_->Delete(5, Encode(KeyedRow(10))).code(), StatusCode::kLocked);
   // Other records stay free.
-  ASSERT_TRUE(b_->LockRecord(6, Encode(R(12)), &fresh).ok());
-  ASSERT_TRUE(b_->Update(6, Encode(R(12)), Encode(R(12, "b"))).ok());
+  ASSERT_TRUE(b_->LockRecord(6, Encode(KeyedRow(12)), &fresh).ok());
+  ASSERT_TRUE(b_->Update(6, Encode(KeyedRow(12)), Encode(KeyedRow(12, "b"))).ok());
 
   // Posting the edit releases the lock.
-  ASSERT_TRUE(a_->Update(5, Encode(R(10)), Encode(R(10, "a"))).ok());
-  ASSERT_TRUE(b_->LockRecord(5, Encode(R(10, "a")), &fresh).ok());
-  EXPECT_EQ(a_->LockRecord(5, Encode(R(10, "a")), &fresh).code(), StatusCode::kLocked);
+  ASSERT_TRUE(a_->Update(5, Encode(KeyedRow(10)), Encode(KeyedRow(10, "a"))).ok());
+  ASSERT_TRUE(b_->LockRecord(5, Encode(KeyedRow(10, "a")), &fresh).ok());
+  EXPECT_EQ(a_->LockRecord(5, Encode(KeyedRow(10, "a")), &fresh).code(), StatusCode::kLocked);
   b_->UnlockRecord();
-  ASSERT_TRUE(a_->LockRecord(5, Encode(R(10, "a")), &fresh).ok());
+  ASSERT_TRUE(a_->LockRecord(5, Encode(KeyedRow(10, "a")), &fresh).ok());
   // So does closing the table.
   a_.reset();
-  EXPECT_TRUE(b_->Delete(5, Encode(R(10, "a"))).ok());
+  EXPECT_TRUE(b_->Delete(5, Encode(KeyedRow(10, "a"))).ok());
 }
 
 TEST_P(SharingTest, EachHandleWorksOnWhatTheOtherPosted) {
   // b learns of a's posts before it changes anything itself.
-  ASSERT_TRUE(a_->Insert(Encode(R(7))).ok());
-  ASSERT_TRUE(a_->Delete(0, Encode(R(0))).ok());
-  EXPECT_EQ(b_->Insert(Encode(R(7))).status().code(), StatusCode::kKeyViolation);
-  auto inserted = b_->Insert(Encode(R(9)));
+  ASSERT_TRUE(a_->Insert(Encode(KeyedRow(7))).ok());
+  ASSERT_TRUE(a_->Delete(0, Encode(KeyedRow(0))).ok());
+  EXPECT_EQ(b_->Insert(Encode(KeyedRow(7))).status().code(), StatusCode::kKeyViolation);
+  auto inserted = b_->Insert(Encode(KeyedRow(9)));
   ASSERT_TRUE(inserted.ok()) << inserted.status().message();
   EXPECT_EQ(*inserted, 5u);  // after K0002 K0004 K0006 K0007 K0008
-  EXPECT_EQ(b_->Delete(0, Encode(R(0))).code(), StatusCode::kRecordNotFound);
+  EXPECT_EQ(b_->Delete(0, Encode(KeyedRow(0))).code(), StatusCode::kRecordNotFound);
 
   // A record lock hands out the record as it is now, whatever the caller saw.
-  ASSERT_TRUE(b_->Update(1, Encode(R(4)), Encode(R(4, "von b"))).ok());
+  ASSERT_TRUE(b_->Update(1, Encode(KeyedRow(4)), Encode(KeyedRow(4, "von b"))).ok());
   px::Record fresh;
-  ASSERT_TRUE(a_->LockRecord(1, Encode(R(4)), &fresh).ok());
-  EXPECT_EQ(fresh.bytes, Encode(R(4, "von b")));
+  ASSERT_TRUE(a_->LockRecord(1, Encode(KeyedRow(4)), &fresh).ok());
+  EXPECT_EQ(fresh.bytes, Encode(KeyedRow(4, "von b")));
   a_->UnlockRecord();
 
   // Refresh shows a reader the other's changes.
@@ -129,13 +121,13 @@ TEST_P(SharingTest, APostWaitsForAnotherAndThenGivesUp) {
   ASSERT_TRUE(other.ok());
   ASSERT_TRUE((*other)->Lock(px::TableLocks::kWriteLockOffset, 1, px::LockKind::kExclusive).ok());
   const writetest::Files before = writetest::Snapshot(*env_, path_);
-  const auto inserted = a_->Insert(Encode(R(1)));
+  const auto inserted = a_->Insert(Encode(KeyedRow(1)));
   EXPECT_EQ(inserted.status().code(), StatusCode::kLocked);
   EXPECT_NE(inserted.status().message().find("wird gerade von einem anderen Programm geändert"),
             std::string::npos);
   EXPECT_EQ(writetest::Snapshot(*env_, path_), before);
   ASSERT_TRUE((*other)->Unlock(px::TableLocks::kWriteLockOffset, 1).ok());
-  EXPECT_TRUE(a_->Insert(Encode(R(1))).ok());
+  EXPECT_TRUE(a_->Insert(Encode(KeyedRow(1))).ok());
 }
 
 INSTANTIATE_TEST_SUITE_P(Envs, SharingTest, ::testing::Bool(),
@@ -172,7 +164,7 @@ TEST(NoLocksTest, TablesWithoutLocksCanBeReadButNotChanged) {
   EXPECT_EQ(writetest::ReadRows(env, "/n/labels.db").size(), 5u);
   auto table = writetest::OpenWritable(env, "/n/labels.db");
   ASSERT_NE(table, nullptr);
-  const auto inserted = table->Insert(writetest::Encode(*table, R(1)));
+  const auto inserted = table->Insert(writetest::Encode(*table, KeyedRow(1)));
   EXPECT_EQ(inserted.status().code(), StatusCode::kIoError);
   EXPECT_EQ(env.Count("/n/labels.db"), 0);
 }
@@ -198,7 +190,7 @@ TEST(TwoProcessesTest, ConcurrentInsertsAllArrive) {
     for (int i = 0; i < kEach; ++i) {
       // Interleaved keys: both write into the same blocks.
       const int key = 1000 + 2 * i + c;
-      const Bytes record = writetest::Encode(**table, R(key));
+      const Bytes record = writetest::Encode(**table, KeyedRow(key));
       auto done = (*table)->Insert(record);
       if (!done.ok()) {
         std::fprintf(stderr, "child %d: %s\n", c, done.status().message().c_str());

@@ -27,15 +27,10 @@ using px::StatusCode;
 using testsupport::MemoryEnv;
 using writetest::Bytes;
 using writetest::Field;
+using writetest::Key;
 using writetest::Row;
 
 const std::string kPath = "/t/labels.db";
-
-std::string Key(int i) {
-  char text[16];
-  std::snprintf(text, sizeof text, "K%04d", i);
-  return text;
-}
 
 Row R(const std::string& name, const std::string& text = "x") {
   return {FieldValue::Text(name), FieldValue::Text(text)};

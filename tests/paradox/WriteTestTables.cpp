@@ -54,6 +54,16 @@ px::StatusOr<std::unique_ptr<px::File>> RecordingEnv::Open(const std::string& pa
   return std::unique_ptr<px::File>(new RecordingFile(std::move(file.value()), path, *this));
 }
 
+std::string Key(int i) {
+  char text[16];
+  std::snprintf(text, sizeof text, "K%04d", i);
+  return text;
+}
+
+Row KeyedRow(int key, const std::string& text) {
+  return {px::FieldValue::Text(Key(key)), px::FieldValue::Text(text)};
+}
+
 px::FieldDefinition Field(const std::string& name, px::FieldType type, uint8_t size) {
   px::FieldDefinition f;
   f.name = name;

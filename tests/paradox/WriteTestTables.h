@@ -25,6 +25,11 @@ using Row = std::vector<px::FieldValue>;
 
 px::FieldDefinition Field(const std::string& name, px::FieldType type, uint8_t size = 0);
 
+// "K0042": names that sort as their numbers do.
+std::string Key(int i);
+// A row of the two-field test tables (Name, Text) named Key(key).
+Row KeyedRow(int key, const std::string& text = "x");
+
 // Creates `path` in `env` with `rows` (in key order). Fails the test on error.
 void Create(px::Env& env, const std::string& path, const px::TableSpec& spec,
             const std::vector<Row>& rows = {});

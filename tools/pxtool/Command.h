@@ -1,8 +1,13 @@
 #pragma once
 
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
+
+namespace px {
+class Table;
+}
 
 namespace pxtool {
 
@@ -21,6 +26,11 @@ struct Command {
 };
 
 const std::vector<Command>& Commands();
+
+// Opens the table a subcommand works on; on failure says why on `err` and
+// returns null (the subcommand then exits with kExitFailure).
+std::unique_ptr<px::Table> OpenTable(const std::string& path, const std::string& password,
+                                     bool writable, std::ostream& err);
 
 int RunInfo(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int RunDump(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

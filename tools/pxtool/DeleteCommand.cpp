@@ -40,15 +40,9 @@ int RunDelete(const std::vector<std::string>& args, std::ostream& out, std::ostr
   if (table_path.empty()) return usage("die Tabelle fehlt");
   if (keys.empty()) return usage("kein Schlüssel angegeben");
 
-  px::OpenOptions options;
-  options.read_only = false;
-  options.password = password;
-  auto opened = px::Table::Open(*px::Env::Default(), table_path, options);
-  if (!opened.ok()) {
-    err << "pxtool: " << opened.status().message() << "\n";
-    return kExitFailure;
-  }
-  px::Table& table = *opened.value();
+  const auto opened = OpenTable(table_path, password, /*writable=*/true, err);
+  if (opened == nullptr) return kExitFailure;
+  px::Table& table = *opened;
   const size_t key_fields = table.key_field_count();
   if (key_fields == 0) {
     err << "pxtool: Die Tabelle '" << table_path

@@ -10,14 +10,9 @@ namespace pxtool {
 int RunDump(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   TableArguments arguments;
   if (!arguments.Parse(args, {"csv", "json"}, "dump", err)) return kExitUsage;
-  px::OpenOptions options;
-  options.password = arguments.password;
-  auto opened = px::Table::Open(*px::Env::Default(), arguments.table, options);
-  if (!opened.ok()) {
-    err << "pxtool: " << opened.status().message() << "\n";
-    return kExitFailure;
-  }
-  px::Table& table = *opened.value();
+  const auto opened = OpenTable(arguments.table, arguments.password, /*writable=*/false, err);
+  if (opened == nullptr) return kExitFailure;
+  px::Table& table = *opened;
   const auto& fields = table.fields();
   const bool csv = arguments.format == "csv";
 

@@ -25,14 +25,9 @@ std::string YesNo(bool v) {
 int RunInfo(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   TableArguments arguments;
   if (!arguments.Parse(args, {}, "info", err)) return kExitUsage;
-  px::OpenOptions options;
-  options.password = arguments.password;
-  auto opened = px::Table::Open(*px::Env::Default(), arguments.table, options);
-  if (!opened.ok()) {
-    err << "pxtool: " << opened.status().message() << "\n";
-    return kExitFailure;
-  }
-  const px::Table& table = *opened.value();
+  const auto opened = OpenTable(arguments.table, arguments.password, /*writable=*/false, err);
+  if (opened == nullptr) return kExitFailure;
+  const px::Table& table = *opened;
   const px::TableHeader& h = table.header();
 
   out << "Tabelle:          " << table.path() << "\n"

@@ -80,15 +80,9 @@ bool ReadText(const std::string& path, std::string* text, std::ostream& err) {
 int RunInsert(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   InsertArguments arguments;
   if (!arguments.Parse(args, err)) return kExitUsage;
-  px::OpenOptions options;
-  options.read_only = false;
-  options.password = arguments.password;
-  auto opened = px::Table::Open(*px::Env::Default(), arguments.table, options);
-  if (!opened.ok()) {
-    err << "pxtool: " << opened.status().message() << "\n";
-    return kExitFailure;
-  }
-  px::Table& table = *opened.value();
+  const auto opened = OpenTable(arguments.table, arguments.password, /*writable=*/true, err);
+  if (opened == nullptr) return kExitFailure;
+  px::Table& table = *opened;
   const auto& fields = table.fields();
 
   std::string text;

@@ -1,0 +1,20 @@
+#include "platform/paradox/Env.h"
+#include "platform/paradox/Table.h"
+#include "tools/pxtool/Command.h"
+
+namespace pxtool {
+
+std::unique_ptr<px::Table> OpenTable(const std::string& path, const std::string& password,
+                                     bool writable, std::ostream& err) {
+  px::OpenOptions options;
+  options.read_only = !writable;
+  options.password = password;
+  auto opened = px::Table::Open(*px::Env::Default(), path, options);
+  if (!opened.ok()) {
+    err << "pxtool: " << opened.status().message() << "\n";
+    return nullptr;
+  }
+  return std::move(opened).value();
+}
+
+}  // namespace pxtool
