@@ -9,8 +9,9 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <cstring>
 #include <random>
+
+#include "platform/paradox/SystemErrorText.h"
 
 namespace reg {
 namespace {
@@ -18,10 +19,8 @@ namespace {
 RegResult WriteFailure(const std::string& path, int error) {
   const RegCode code = error == EACCES || error == EPERM || error == EROFS ? RegCode::kAccessDenied
                                                                            : RegCode::kIoError;
-  std::string text = error == ENOSPC ? "Kein Platz mehr, um die Datei '" + path + "' zu schreiben."
-                                     : "Die Datei '" + path + "' konnte nicht geschrieben werden";
-  if (error != ENOSPC) text += " (" + std::string(std::strerror(error)) + ").";
-  return RegResult(code, text);
+  return RegResult(code, "Die Datei '" + path + "' konnte nicht geschrieben werden (" +
+                             px::SystemErrorText(error) + ").");
 }
 
 std::string ParentDirectory(const std::string& path) {

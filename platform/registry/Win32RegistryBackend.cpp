@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/paradox/SystemErrorText.h"
+
 namespace reg {
 namespace {
 
@@ -28,7 +30,8 @@ RegResult FromSystem(LONG error, const std::string& what) {
       return RegResult(RegCode::kInvalidArgument, "Ungültiger Name für " + what + ".");
     default:
       return RegResult(RegCode::kIoError,
-                       "Registrierungsfehler " + std::to_string(error) + " bei " + what + ".");
+                       "Registrierungsfehler bei " + what + " (" +
+                           px::WindowsErrorText(static_cast<unsigned long>(error)) + ").");
   }
 }
 

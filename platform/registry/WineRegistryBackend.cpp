@@ -12,6 +12,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/paradox/SystemErrorText.h"
 #include "platform/registry/RegistryText.h"
 #include "platform/registry/ReplaceFileAtomically.h"
 
@@ -26,7 +27,7 @@ constexpr size_t kMaxKeyNameUnits = 255;
 RegResult ReadFailure(const std::string& path, int error) {
   return RegResult(error == EACCES ? RegCode::kAccessDenied : RegCode::kIoError,
                    "Die Datei '" + path + "' konnte nicht gelesen werden (" +
-                       std::string(std::strerror(error)) + ").");
+                       px::SystemErrorText(error) + ").");
 }
 
 // Reads at most `limit` bytes; a larger file is refused unless `truncate`.

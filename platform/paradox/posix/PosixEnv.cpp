@@ -9,12 +9,13 @@
 #include <cstring>
 
 #include "platform/paradox/Env.h"
+#include "platform/paradox/SystemErrorText.h"
 
 namespace px {
 namespace {
 
 Status ErrnoStatus(int error, const std::string& path, const std::string& action) {
-  const std::string detail = std::strerror(error);
+  const std::string detail = SystemErrorText(error);
   switch (error) {
     case ENOENT:
     case ENOTDIR:
@@ -26,8 +27,9 @@ Status ErrnoStatus(int error, const std::string& path, const std::string& action
                     "Die Datei '" + path + "' darf nicht geschrieben werden (" + detail + ").");
     case ENOSPC:
     case EDQUOT:
-      return Status(StatusCode::kDiskFull,
-                    "Für die Datei '" + path + "' ist kein Speicherplatz mehr frei.");
+      return Status(StatusCode::kDiskFull, "Für die Datei '" + path +
+                                               "' ist kein Speicherplatz mehr frei (" + detail +
+                                               ").");
     default:
       return Status(StatusCode::kIoError, "Die Datei '" + path + "' konnte nicht " + action +
                                               " werden (" + detail + ").");
