@@ -7,6 +7,7 @@
 #include "platform/paradox/Cipher.h"
 #include "platform/paradox/DataBlock.h"
 #include "platform/paradox/FileReading.h"
+#include "platform/paradox/MessageNumbers.h"
 
 namespace px {
 namespace {
@@ -32,10 +33,6 @@ void StoreNumber(uint8_t* p, uint64_t value) {
   const uint16_t raw = static_cast<uint16_t>(value) ^ 0x8000;
   p[0] = static_cast<uint8_t>(raw >> 8);
   p[1] = static_cast<uint8_t>(raw);
-}
-
-std::string N(uint64_t n) {
-  return std::to_string(n);
 }
 
 }  // namespace

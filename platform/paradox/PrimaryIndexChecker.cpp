@@ -6,6 +6,7 @@
 #include "platform/paradox/Cipher.h"
 #include "platform/paradox/DataBlock.h"
 #include "platform/paradox/FileReading.h"
+#include "platform/paradox/MessageNumbers.h"
 
 namespace px {
 namespace {
@@ -16,10 +17,6 @@ constexpr size_t kEntryTail = 6;  // child block, records below, 0: three flippe
 // Two levels index 43 000 records; a deeper tree than this is damage, and the
 // bound keeps the recursion shallow whatever the header claims.
 constexpr uint8_t kMaxLevels = 16;
-
-std::string N(uint64_t n) {
-  return std::to_string(n);
-}
 
 }  // namespace
 

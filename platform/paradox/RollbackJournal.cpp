@@ -8,6 +8,7 @@
 
 #include "platform/paradox/ByteCoding.h"
 #include "platform/paradox/Crc32.h"
+#include "platform/paradox/PathNames.h"
 
 namespace px {
 namespace {
@@ -24,17 +25,6 @@ constexpr uint64_t kAbsent = std::numeric_limits<uint64_t>::max();
 // A journal holds the images of the few blocks one post changes; anything
 // far larger is not one of ours.
 constexpr uint64_t kMaxJournalSize = uint64_t{512} << 20;
-
-std::string BaseName(const std::string& path) {
-  size_t slash = path.find_last_of("/\\");
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string DirName(const std::string& path) {
-  size_t slash = path.find_last_of("/\\");
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {

@@ -7,6 +7,8 @@
 #include "platform/paradox/CodePage.h"
 #include "platform/paradox/DataBlock.h"
 #include "platform/paradox/FileReading.h"
+#include "platform/paradox/MessageNumbers.h"
+#include "platform/paradox/TablePassword.h"
 #include "platform/paradox/TableWriter.h"
 
 namespace px {
@@ -14,10 +16,6 @@ namespace {
 
 Status CorruptTable(const std::string& path, const std::string& why) {
   return Status(StatusCode::kCorrupt, "Die Tabelle '" + path + "' ist beschädigt: " + why + ".");
-}
-
-std::string Number(uint64_t n) {
-  return std::to_string(n);
 }
 
 }  // namespace
@@ -52,7 +50,7 @@ StatusOr<std::unique_ptr<Table>> Table::Open(Env& env, const std::string& db_pat
     return Status(StatusCode::kReadOnly,
                   "Die Tabelle '" + db_path + "' ist als schreibgeschützt markiert.");
   }
-  PX_RETURN_IF_ERROR(table->CheckPassword(options.password));
+  PX_RETURN_IF_ERROR(CheckTablePassword(table->header_, db_path, options.password));
   PX_RETURN_IF_ERROR(table->WalkChain());
   PX_RETURN_IF_ERROR(table->WalkFreeList());
   PX_RETURN_IF_ERROR(table->OpenCompanions(env, mode));
@@ -79,20 +77,6 @@ Status Table::ReadHeader() {
   return Status::Ok();
 }
 
-Status Table::CheckPassword(const std::string& password) {
-  if (!header_.encrypted()) return Status::Ok();
-  if (password.empty()) {
-    return Status(StatusCode::kPasswordRequired,
-                  "Für die Tabelle '" + path_ + "' ist ein Kennwort erforderlich.");
-  }
-  auto stored = code_page_->FromUtf8(password);
-  if (!stored || cipher::PasswordKey(*stored) != header_.encryption_key) {
-    return Status(StatusCode::kPasswordRequired,
-                  "Das Kennwort für die Tabelle '" + path_ + "' ist falsch.");
-  }
-  return Status::Ok();
-}
-
 Status Table::ReadBlockBytes(uint16_t number, size_t length, std::vector<uint8_t>* out,
                              size_t* present) {
   // Encrypted blocks can only be decrypted whole.
@@ -115,11 +99,11 @@ Status Table::WalkChain() {
   uint16_t previous = 0;
   for (uint16_t number = header_.first_block; number != 0;) {
     if (number > header_.file_blocks) {
-      return CorruptTable(path_, "Block " + Number(previous) + " verweist auf Block " +
-                                     Number(number) + " außerhalb der Datei");
+      return CorruptTable(path_, "Block " + N(previous) + " verweist auf Block " +
+                                     N(number) + " außerhalb der Datei");
     }
     if (visited[number]) {
-      return CorruptTable(path_, "die Blockkette kehrt zu Block " + Number(number) + " zurück");
+      return CorruptTable(path_, "die Blockkette kehrt zu Block " + N(number) + " zurück");
     }
     visited[number] = true;
     const uint64_t offset = header_.BlockOffset(number);
@@ -130,8 +114,8 @@ Status Table::WalkChain() {
         DataBlock::Parse(bytes, header_.record_size, header_.block_size, present, number, path_);
     if (!block.ok()) return block.status();
     if (block->prev != previous) {
-      return CorruptTable(path_, "Block " + Number(number) + " nennt Block " + Number(block->prev) +
-                                     " als Vorgänger, erwartet war " + Number(previous));
+      return CorruptTable(path_, "Block " + N(number) + " nennt Block " + N(block->prev) +
+                                     " als Vorgänger, erwartet war " + N(previous));
     }
     chain_.Append(number, block->record_count, bytes.subspan(DataBlock::kHeaderSize, key_length));
     records_before_.push_back(records);
@@ -140,16 +124,16 @@ Status Table::WalkChain() {
     number = block->next;
   }
   if (previous != header_.last_block) {
-    return CorruptTable(path_, "die Blockkette endet bei Block " + Number(previous) +
-                                   ", der Kopf nennt Block " + Number(header_.last_block));
+    return CorruptTable(path_, "die Blockkette endet bei Block " + N(previous) +
+                                   ", der Kopf nennt Block " + N(header_.last_block));
   }
   if (chain_.size() != header_.used_blocks) {
-    return CorruptTable(path_, "die Blockkette hat " + Number(chain_.size()) +
-                                   " Blöcke, der Kopf nennt " + Number(header_.used_blocks));
+    return CorruptTable(path_, "die Blockkette hat " + N(chain_.size()) +
+                                   " Blöcke, der Kopf nennt " + N(header_.used_blocks));
   }
   if (records != header_.num_records) {
-    return CorruptTable(path_, "die Blöcke enthalten " + Number(records) +
-                                   " Datensätze, der Kopf nennt " + Number(header_.num_records));
+    return CorruptTable(path_, "die Blöcke enthalten " + N(records) +
+                                   " Datensätze, der Kopf nennt " + N(header_.num_records));
   }
   return Status::Ok();
 }
@@ -161,22 +145,22 @@ Status Table::WalkFreeList() {
   std::vector<uint8_t> bytes;
   for (uint16_t number = header_.first_free_block; number != 0;) {
     if (number > header_.file_blocks) {
-      return CorruptTable(path_, "die Liste freier Blöcke verweist auf Block " + Number(number) +
+      return CorruptTable(path_, "die Liste freier Blöcke verweist auf Block " + N(number) +
                                      " außerhalb der Datei");
     }
     if (in_chain[number]) {
       return CorruptTable(
-          path_, "Block " + Number(number) + " ist zugleich belegt und als frei verzeichnet");
+          path_, "Block " + N(number) + " ist zugleich belegt und als frei verzeichnet");
     }
     if (seen[number]) {
       return CorruptTable(path_,
-                          "die Liste freier Blöcke kehrt zu Block " + Number(number) + " zurück");
+                          "die Liste freier Blöcke kehrt zu Block " + N(number) + " zurück");
     }
     seen[number] = true;
     size_t got = 0;
     PX_RETURN_IF_ERROR(ReadBlockBytes(number, DataBlock::kHeaderSize, &bytes, &got));
     if (got < DataBlock::kHeaderSize) {
-      return CorruptTable(path_, "der freie Block " + Number(number) + " fehlt in der Datei");
+      return CorruptTable(path_, "der freie Block " + N(number) + " fehlt in der Datei");
     }
     free_blocks_.push_back(number);
     number = LoadLe16(bytes.data());
@@ -258,7 +242,7 @@ Status Table::FindRecord(uint64_t ordinal, std::span<const uint8_t>* bytes, size
                          uint32_t* slot) {
   if (ordinal >= RecordCount()) {
     return Status(StatusCode::kRecordNotFound,
-                  "Die Tabelle '" + path_ + "' hat keinen Datensatz " + Number(ordinal + 1) + ".");
+                  "Die Tabelle '" + path_ + "' hat keinen Datensatz " + N(ordinal + 1) + ".");
   }
   *chain_index = ChainIndexOf(ordinal);
   const uint16_t number = chain_[*chain_index].number;
@@ -286,7 +270,7 @@ Status Table::ReadRecord(uint64_t ordinal, Record* record) {
 Status Table::CheckFieldIndex(size_t field) const {
   if (field < fields_.size()) return Status::Ok();
   return Status(StatusCode::kInvalidValue,
-                "Die Tabelle '" + path_ + "' hat kein Feld " + Number(field + 1) + ".");
+                "Die Tabelle '" + path_ + "' hat kein Feld " + N(field + 1) + ".");
 }
 
 StatusOr<FieldValue> Table::Value(const Record& record, size_t field) const {

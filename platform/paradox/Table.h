@@ -125,7 +125,6 @@ class Table {
   Status ReadHeader();
   // kInvalidValue naming the table when it has no field `field`.
   Status CheckFieldIndex(size_t field) const;
-  Status CheckPassword(const std::string& password);
   Status WalkChain();
   Status WalkFreeList();
   Status OpenCompanions(Env& env, OpenMode mode);

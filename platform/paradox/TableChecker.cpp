@@ -11,11 +11,13 @@
 #include "platform/paradox/DataBlock.h"
 #include "platform/paradox/FileReading.h"
 #include "platform/paradox/KeyOrder.h"
+#include "platform/paradox/MessageNumbers.h"
 #include "platform/paradox/PrimaryIndex.h"
 #include "platform/paradox/PrimaryIndexChecker.h"
 #include "platform/paradox/RecordCodec.h"
 #include "platform/paradox/SortOrder.h"
 #include "platform/paradox/TableHeader.h"
+#include "platform/paradox/TablePassword.h"
 #include "platform/paradox/ValidityChecks.h"
 
 namespace px {
@@ -23,10 +25,6 @@ namespace {
 
 constexpr size_t kValidityHeader = 0x35;
 constexpr size_t kLostBlocksListed = 10;
-
-std::string N(uint64_t n) {
-  return std::to_string(n);
-}
 
 std::string Hex(unsigned v) {
   static const char kDigits[] = "0123456789ABCDEF";
@@ -148,17 +146,7 @@ Status TableChecker::ReadHeader(bool* usable) {
 }
 
 Status TableChecker::CheckPassword() {
-  if (!header_.encrypted()) return Status::Ok();
-  if (options_.password.empty()) {
-    return Status(StatusCode::kPasswordRequired,
-                  "Für die Tabelle '" + path_ + "' ist ein Kennwort erforderlich.");
-  }
-  auto stored = CodePage::ForNumberOrFallback(header_.code_page).FromUtf8(options_.password);
-  if (!stored || cipher::PasswordKey(*stored) != header_.encryption_key) {
-    return Status(StatusCode::kPasswordRequired,
-                  "Das Kennwort für die Tabelle '" + path_ + "' ist falsch.");
-  }
-  return Status::Ok();
+  return CheckTablePassword(header_, path_, options_.password);
 }
 
 void TableChecker::CheckHeaderCounts() {

@@ -8,18 +8,13 @@
 #include "platform/paradox/CompanionFiles.h"
 #include "platform/paradox/DataBlock.h"
 #include "platform/paradox/IndexBuilder.h"
+#include "platform/paradox/PathNames.h"
 #include "platform/paradox/TableLayout.h"
 
 namespace px {
 namespace {
 
 constexpr size_t kBlobHeaderSize = 4096;
-
-std::string DirectoryOf(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 // The header block of a .MB without any BLOB in it, byte for byte as BDE
 // writes it (every .MB header of the corpus starts like this).
@@ -59,7 +54,7 @@ class NewFiles {
   // caller reports the failure that led here.
   void Abandon() {
     if (files_.empty()) return;
-    const std::string dir = DirectoryOf(files_.front().path);
+    const std::string dir = DirName(files_.front().path);
     for (auto& entry : files_) {
       entry.file.reset();
       (void)env_.Remove(entry.path);
@@ -262,7 +257,7 @@ Status Create(Env& env, const TableLayout& layout, RecordSource* records, NewFil
   // The header goes last: until it is written the file is no table at all.
   PX_RETURN_IF_ERROR(db.value()->WriteAt(0, layout.EncodeHeader(loader.counts())));
   PX_RETURN_IF_ERROR(files.SyncAll());
-  return env.SyncDir(DirectoryOf(db_path));
+  return env.SyncDir(DirName(db_path));
 }
 
 }  // namespace

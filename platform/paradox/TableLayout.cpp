@@ -7,6 +7,7 @@
 #include "platform/paradox/CaseFold.h"
 #include "platform/paradox/Cipher.h"
 #include "platform/paradox/CodePage.h"
+#include "platform/paradox/PathNames.h"
 #include "platform/paradox/SortOrder.h"
 #include "platform/paradox/ValidityChecksWriter.h"
 
@@ -83,11 +84,6 @@ bool FieldNameAllowed(const std::string& name) {
   return name.find_first_of("[]{}()") == std::string::npos &&
          std::none_of(name.begin(), name.end(),
                       [](char c) { return static_cast<unsigned char>(c) < 0x20; });
-}
-
-std::string BaseName(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "platform/paradox/Cipher.h"
 #include "platform/paradox/CompanionFiles.h"
 #include "platform/paradox/FileReading.h"
+#include "platform/paradox/PathNames.h"
 #include "platform/paradox/RollbackJournal.h"
 #include "platform/paradox/SortOrder.h"
 #include "platform/paradox/Table.h"
@@ -21,11 +22,6 @@ constexpr size_t kFixedHeader = 0x58;
 // table: record and block counts, chain ends, change counters, the next
 // autoincrement value and the free list.
 constexpr std::pair<size_t, size_t> kWatched[] = {{0x00, 0x12}, {0x2D, 0x2F}, {0x49, 0x4F}};
-
-std::string BaseName(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 char Upper(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
