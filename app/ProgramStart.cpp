@@ -16,6 +16,7 @@ void PrepareQtApplication() {
 
 void InitializeApplication() {
   Application->Initialize();
+  // Only the title: a Qt application display name would be appended to the
+  // caption of every window, message boxes included ("Sicher? — …").
   Application->Title = "Etikettenformat-Import Pelora 6.5";
-  QApplication::setApplicationDisplayName(QString::fromUtf8(Application->Title.c_str()));
 }

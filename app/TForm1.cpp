@@ -48,7 +48,8 @@ TForm1::TForm1(QWidget* parent) : TForm(parent) {
       [this](bool enabled) { BitBtn1->setEnabled(enabled); },
       [](const std::string& text, const std::string& caption, int flags) {
         return Application->MessageBox(text, caption, flags);
-      }});
+      },
+      [](std::exception_ptr error) { Application->HandleException(error); }});
 
   OnShow = [this] { FormShow(); };
   ActiveControl = DBGrid1;
@@ -74,12 +75,7 @@ void TForm1::FormShow() { ::FormShow(*components_); }
 
 void TForm1::closeEvent(QCloseEvent* event) {
   bool settled = false;
-  Application->Guard([&] {
-    for (TTable* table : {&Table1, &Table2}) {
-      if (table->Active()) table->CheckBrowseMode();
-    }
-    settled = true;
-  });
+  Application->Guard([&] { settled = FormCloseQuery(*components_); });
   if (settled) {
     event->accept();
   } else {

@@ -43,7 +43,8 @@ class TForm1 : public TForm {
 
  protected:
   // Closing first settles what is pending in the grids, as a row change
-  // would; a record that cannot be posted keeps the window open.
+  // would; a record that cannot be posted is lost only when the user says so
+  // (FormCloseQuery).
   void closeEvent(QCloseEvent* event) override;
 
  private:

@@ -9,6 +9,7 @@ packages=(
   pxlib-dev
   clang-14 libclang-rt-14-dev
   xvfb xauth python3
+  openbox xdotool x11-utils
 )
 missing=()
 for p in "${packages[@]}"; do

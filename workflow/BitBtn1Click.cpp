@@ -12,11 +12,19 @@ void BitBtn1Click(FormComponents& form) {
   }
   form.Table2.Insert();
   // Fields correspond by name, not by position; the target converts each value.
-  const int count = form.Table1.FieldCount();
-  for (int i = 0; i < count; ++i) {
-    const std::string field_name = form.Table1.Fields(i)->FieldName();
-    const Variant value = form.Table1.Fields(i)->AsVariant();
-    form.Table2.FieldByName(field_name)->SetAsVariant(value);
+  try {
+    const int count = form.Table1.FieldCount();
+    for (int i = 0; i < count; ++i) {
+      const std::string field_name = form.Table1.Fields(i)->FieldName();
+      const Variant value = form.Table1.Fields(i)->AsVariant();
+      form.Table2.FieldByName(field_name)->SetAsVariant(value);
+    }
+  } catch (...) {
+    // A label type copied only up to a failing field must never reach the
+    // file, as the next search or the window's closing would post it: the
+    // user reads the error as "nothing imported", and so it must be.
+    form.Table2.Cancel();
+    throw;
   }
   // The new record stays pending: the next search or row change posts it.
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <string>
 
@@ -7,7 +8,8 @@
 #include "platform/vcl/MessageBoxService.h"
 
 // What the window's handlers work on: the two tables, the target path label,
-// the import button and the application's message box. The window fills it
+// the import button, the application's message box and its default exception
+// display. The window fills it
 // from its own components; tests fill it with plain recorders, so that every
 // handler runs without showing a window.
 struct FormComponents {
@@ -17,4 +19,5 @@ struct FormComponents {
   std::function<void(const std::string&)> SetLabelUDB2NameHint;
   std::function<void(bool)> SetBitBtn1Enabled;
   std::function<int(const std::string& text, const std::string& caption, int flags)> MessageBox;
+  std::function<void(std::exception_ptr error)> ShowException;
 };

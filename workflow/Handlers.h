@@ -18,6 +18,12 @@ void BitBtn1Click(FormComponents& form);
 void Table1BeforeEdit(FormComponents& form, TDataSet* data_set);
 void Table2AfterEdit(FormComponents& form, TDataSet* data_set);
 
+// Asked before the window closes: settles what is pending in either table
+// as a row change would. A record that cannot be saved shows its error and
+// then asks whether to close anyway; "Ja" discards the record, anything else
+// keeps the window open with the record still pending. True: close.
+bool FormCloseQuery(FormComponents& form);
+
 // The target table's full name: the profile directory and the table name,
 // with a path separator between them where the directory lacks one.
 std::string JoinProfilePath(const std::string& directory, const std::string& table_name);

@@ -57,4 +57,9 @@ inline constexpr const char* kRenameTarget =
     "Wollen Sie wirklich einen Etikettentyp in der Datenbank von Pelora 6.5 umbenennen?\r"
     "(Die Bearbeitung können Sie mit Esc abbrechen!)";
 
+// Closing the window while a pending record cannot be saved.
+inline constexpr const char* kCloseAnywayCaption = "Sicher?";
+inline constexpr const char* kCloseAnyway =
+    "Die Änderung konnte nicht gespeichert werden. Trotzdem schließen? Sie geht dann verloren.";
+
 }  // namespace texts

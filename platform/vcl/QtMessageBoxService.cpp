@@ -30,6 +30,16 @@ int QtMessageBoxService::Show(const std::string& text, const std::string& captio
 
   QMessageBox box(IconFor(flags), QString::fromUtf8(caption.c_str()), shown);
   box.setWindowModality(Qt::ApplicationModal);
+  if ((flags & 0x0F) == MB_YESNO) {
+    // A question without a Cancel: Esc and the close button give the safe
+    // answer, "Nein".
+    QPushButton* yes = box.addButton(QStringLiteral("&Ja"), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(QStringLiteral("&Nein"), QMessageBox::NoRole);
+    box.setDefaultButton((flags & MB_DEFBUTTON2) ? no : yes);
+    box.setEscapeButton(no);
+    box.exec();
+    return box.clickedButton() == yes ? IDYES : IDNO;
+  }
   QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
   box.setDefaultButton(ok);
   if ((flags & 0x0F) == MB_OKCANCEL) {

@@ -122,22 +122,27 @@ TEST_F(MainWindowTest, ClosingPostsAPendingImport) {
             (std::vector<std::string>{"Avery L7163", "Herma 4226"}));
 }
 
-TEST_F(MainWindowTest, ClosingKeepsTheWindowOpenWhenThePendingRecordCannotBePosted) {
+TEST_F(MainWindowTest, ClosingWithARecordThatCannotBePostedAsksAndNeinKeepsTheWindow) {
   ImporterSandbox s;
   Prepare(s);
   auto form = Show();
   std::string before = ReadFileBytes(s.target_path());
   form->Table2.Insert();
   form->Table2.FieldByName("SpaltenAnz")->SetAsVariant(2);
+  boxes_.Answer(IDOK);
+  boxes_.Answer(IDNO);
   EXPECT_FALSE(form->close());
   EXPECT_TRUE(form->isVisible());
-  ASSERT_EQ(boxes_.shown().size(), 1u);
+  ASSERT_EQ(boxes_.shown().size(), 2u);
   EXPECT_EQ(boxes_.shown()[0].text, "Feld 'Name' muß einen Wert haben.");
+  EXPECT_EQ(boxes_.shown()[1].flags, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
   EXPECT_EQ(form->Table2.State(), dsInsert);
   EXPECT_EQ(ReadFileBytes(s.target_path()), before);
-  // Cancelled, the window closes without writing.
-  form->Table2.Cancel();
+  // "Ja" closes and the record is lost, unwritten.
+  boxes_.Answer(IDOK);
+  boxes_.Answer(IDYES);
   EXPECT_TRUE(form->close());
+  EXPECT_EQ(boxes_.shown().size(), 4u);
   EXPECT_EQ(ReadFileBytes(s.target_path()), before);
 }
 

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "labeltables/LabelTables.h"
+#include "platform/db/Exceptions.h"
 #include "platform/vcl/MessageBoxService.h"
 #include "workflow/ProfileDir.h"
 
@@ -21,6 +22,15 @@ ImporterSandbox::ImporterSandbox()
              int answer = answers.front();
              answers.erase(answers.begin());
              return answer;
+           },
+           [this](std::exception_ptr error) {
+             // As the default exception display shows it, under the title.
+             try {
+               std::rethrow_exception(error);
+             } catch (const EAbort&) {
+             } catch (const std::exception& e) {
+               boxes.push_back({e.what(), kApplicationTitle, MB_OK | MB_ICONERROR});
+             }
            }},
       dir_(temp_.path()) {
   std::filesystem::create_directories(program_dir());

@@ -12,6 +12,8 @@
 
 namespace testsupport {
 
+inline constexpr const char* kApplicationTitle = "Etikettenformat-Import Pelora 6.5";
+
 // A program folder, a profile folder and a Wine prefix in a temporary
 // directory, the two tables of the window, and recorders for what the
 // handlers show. The working directory is the program folder while it lives.

@@ -105,26 +105,24 @@ TEST(ImportTest, EmptySourceStartsARecordOfNulls) {
   EXPECT_EQ(Target(s, "Papierformat"), "A4");
 }
 
-TEST(ImportTest, FailuresDuringTheCopyLeaveAPartlyFilledPendingRecord) {
+TEST(ImportTest, AFailureDuringTheCopyLeavesNoHalfCopiedRecordBehind) {
   struct Case {
     const char* what;
     std::function<void(px::TableSpec&)> change_target;
     std::function<void(px::TableSpec&)> change_source;
     LabelType source;
     std::string message;
-    const char* last_copied;  // a field copied before the failure
   } cases[] = {
       {"source field missing in the target",
        [](px::TableSpec& t) { t.fields.erase(t.fields.begin() + 11); }, nullptr,
        {"Herma 4226", 3, 8, 1, 1, 1, 1, 1, 1, false, 7, 2},
-       "Table2: Das Feld 'Drucktyp' wurde nicht gefunden", "MaxFAnz"},
+       "Table2: Das Feld 'Drucktyp' wurde nicht gefunden"},
       {"value outside the target's range",
        [](px::TableSpec& t) { t.fields[3].type = px::FieldType::kShort; },
        nullptr,
        {"Herma 4226", 3, 8, 70000},
        "70000 ist kein gültiger Wert für das Feld 'RandL'. Der zulässige Bereich ist  -32768 bis "
-       "32767",
-       "ZeilenAnz"},
+       "32767"},
   };
   for (const Case& c : cases) {
     ImporterSandbox s;
@@ -135,11 +133,18 @@ TEST(ImportTest, FailuresDuringTheCopyLeaveAPartlyFilledPendingRecord) {
     s.WriteRegistry(s.profile_value());
     FormShow(s.form);
     ASSERT_TRUE(s.button_enabled) << c.what;
+    const std::string before = ReadFileBytes(s.target_path());
     EXPECT_EQ(ImportFailure(s), c.message) << c.what;
-    EXPECT_EQ(s.Table2.State(), dsInsert) << c.what;
-    EXPECT_TRUE(s.Table2.Modified()) << c.what;
-    EXPECT_EQ(Target(s, "Name"), "Herma 4226") << c.what;
-    EXPECT_FALSE(s.Table2.FieldByName(c.last_copied)->IsNull()) << c.what;
+    // The error is all that is left: no pending record, the row that was
+    // current before is current again.
+    EXPECT_EQ(s.Table2.State(), dsBrowse) << c.what;
+    EXPECT_EQ(s.Table2.DisplayRowCount(), 1) << c.what;
+    EXPECT_EQ(Target(s, "Name"), "Avery L7163") << c.what;
+    // Neither the next import nor closing the window writes a part of it.
+    EXPECT_EQ(ImportFailure(s), c.message) << c.what;
+    EXPECT_TRUE(FormCloseQuery(s.form)) << c.what;
+    EXPECT_TRUE(s.boxes.empty()) << c.what;
+    EXPECT_EQ(ReadFileBytes(s.target_path()), before) << c.what;
   }
 }
 

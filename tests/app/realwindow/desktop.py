@@ -1,0 +1,147 @@
+"""A virtual screen with a window manager, the importer on it, and real input.
+
+Offscreen tests with a scripted message box cannot see what the user sees:
+the title a window manager draws, where a dialog lands, which window has the
+keyboard. These helpers run the program as it runs for a user: on Xvfb under
+openbox, driven by xdotool's synthetic keyboard and mouse (XTEST), and read
+the window titles from the X server.
+"""
+
+import os
+import shutil
+import subprocess
+import time
+
+SCREEN = (1024, 768)
+MAIN_TITLE = "Etikettenformat-Import Pelora 6.5"
+# How long anything the program does may take before a test gives up; far
+# above what it needs, so that a busy machine does not fail a test.
+PATIENCE = 30.0
+
+REQUIRED_TOOLS = ("Xvfb", "openbox", "xdotool", "xwininfo", "xprop")
+
+
+def missing_tools():
+    return [tool for tool in REQUIRED_TOOLS if shutil.which(tool) is None]
+
+
+def wait_until(condition, what, timeout=PATIENCE):
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError("gave up waiting for " + what)
+        time.sleep(0.1)
+
+
+class Desktop:
+    """Xvfb with openbox; the X display is this object's `env`."""
+
+    def __init__(self):
+        self.env = dict(os.environ)
+        for name in ("QT_QPA_PLATFORM", "WAYLAND_DISPLAY"):
+            self.env.pop(name, None)
+        self._processes = []
+
+    def __enter__(self):
+        read_end, write_end = os.pipe()
+        xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp", "-screen", "0",
+             "%dx%dx24" % SCREEN],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        self._processes.append(xvfb)
+        with os.fdopen(read_end) as pipe:
+            display = pipe.readline().strip()
+        if not display:
+            raise AssertionError("Xvfb did not start")
+        self.env["DISPLAY"] = ":" + display
+        self._processes.append(subprocess.Popen(
+            ["openbox", "--sm-disable"], env=self.env,
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        wait_until(self._manager_ready, "openbox")
+        return self
+
+    def __exit__(self, *exc):
+        for process in reversed(self._processes):
+            if process.poll() is None:
+                process.terminate()
+                try:
+                    process.wait(10)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+        return False
+
+    def _manager_ready(self):
+        out = self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False)
+        return "window id" in out
+
+    def run(self, args, check=True):
+        done = subprocess.run(args, env=self.env, capture_output=True, text=True,
+                              timeout=PATIENCE)
+        if check and done.returncode != 0:
+            raise AssertionError("%s failed: %s" % (" ".join(args), done.stderr))
+        return done.stdout
+
+    def start(self, args, cwd, extra_env):
+        env = dict(self.env)
+        env.update(extra_env)
+        process = subprocess.Popen(args, cwd=cwd, env=env, stdout=subprocess.PIPE,
+                                   stderr=subprocess.STDOUT, text=True)
+        self._processes.append(process)
+        return process
+
+    # ---------------------------------------------------------- windows
+
+    def active_window(self):
+        out = self.run(["xdotool", "getactivewindow"], check=False).strip()
+        return out or None
+
+    def window_name(self, window):
+        return self.run(["xdotool", "getwindowname", window]).rstrip("\n")
+
+    def active_name(self):
+        window = self.active_window()
+        return self.window_name(window) if window else None
+
+    def wait_for_active(self, name):
+        """Waits until the window with the keyboard is titled `name`; its id."""
+        def check():
+            window = self.active_window()
+            return window if window and self.window_name(window) == name else None
+        try:
+            return wait_until(check, "an active window titled %r" % name)
+        except AssertionError:
+            raise AssertionError("active window %r, not %r" % (self.active_name(), name))
+
+    def geometry(self, window):
+        """Position and size of the window's client area on the screen."""
+        # xwininfo, not xdotool: xdotool counts the frame's offset twice.
+        values = {}
+        for line in self.run(["xwininfo", "-id", window]).splitlines():
+            key, _, value = line.strip().partition(":")
+            values[key] = value.strip()
+        return tuple(int(values[key]) for key in
+                     ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
+
+    def move(self, window, x, y):
+        self.run(["xdotool", "windowmove", "--sync", window, str(x), str(y)])
+
+    # ------------------------------------------------------------ input
+
+    def key(self, *keys):
+        self.run(["xdotool", "key", "--clearmodifiers", "--delay", "80"] + list(keys))
+
+    def type(self, text):
+        self.run(["xdotool", "type", "--clearmodifiers", "--delay", "80", text])
+
+    def click(self, window, x, y):
+        """A click at x, y of the window's client area."""
+        self.run(["xdotool", "mousemove", "--window", window, "--sync", str(x), str(y),
+                  "click", "1"])
+
+    def screenshot(self, grabber, path):
+        self.run([grabber, path])

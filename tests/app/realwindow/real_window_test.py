@@ -1,0 +1,170 @@
+"""The importer as its user meets it: a real window on a virtual screen under a
+window manager, driven by real keys and clicks, the titles read from X.
+
+Paths come from the environment (set by CTest): IMPORTER_PROGRAM, PXTOOL,
+SCREENGRAB, MAKE_SANDBOX and SCREENSHOT_DIR (where each test leaves its
+pictures). Without Xvfb, openbox or xdotool the tests are skipped (exit code
+77), except in CI, where that is a failure.
+"""
+
+import fcntl
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from desktop import MAIN_TITLE, PATIENCE, SCREEN, Desktop, missing_tools, wait_until  # noqa: E402
+
+PROGRAM = os.environ.get("IMPORTER_PROGRAM", "")
+PXTOOL = os.environ.get("PXTOOL", "")
+SCREENGRAB = os.environ.get("SCREENGRAB", "")
+MAKE_SANDBOX = os.environ.get("MAKE_SANDBOX", "")
+SCREENSHOT_DIR = os.environ.get("SCREENSHOT_DIR", tempfile.gettempdir())
+
+# Where the import button's centre lies in the window's client area.
+BUTTON = (201 + 89 // 2, 216 + 25 // 2)
+# The engine's write lock: one byte far beyond the table's end (TableLocks).
+WRITE_LOCK_OFFSET = 0x4000000000000000
+
+LABEL_FIELDS = ("Name:A30!,SpaltenAnz:S,ZeilenAnz:S,RandL:I,RandO:I,Breite:I,Hoehe:I,Ax:I,"
+                "Ay:I,Quer:L,MaxFAnz:S,Drucktyp:S")
+
+
+def read_bytes(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+class RealWindowTest(unittest.TestCase):
+    def setUp(self):
+        self.temp = tempfile.TemporaryDirectory()
+        self.sandbox = os.path.join(self.temp.name, "sandbox")
+        subprocess.run(["bash", MAKE_SANDBOX, "--pxtool", PXTOOL, self.sandbox], check=True,
+                       capture_output=True, timeout=PATIENCE)
+        self.source = os.path.join(self.sandbox, "program", "userlabels.db")
+        self.target = os.path.join(self.sandbox, "profile", "userlabels2.db")
+        self.desktop = Desktop().__enter__()
+        self.addCleanup(self.temp.cleanup)
+        self.addCleanup(self.desktop.__exit__, None, None, None)
+
+    def start(self):
+        self.program = self.desktop.start(
+            [PROGRAM], os.path.join(self.sandbox, "program"),
+            {"WINEPREFIX": os.path.join(self.sandbox, "wineprefix")})
+        self.main = self.desktop.wait_for_active(MAIN_TITLE)
+        self.assertEqual(self.desktop.window_name(self.main), MAIN_TITLE)
+
+    def box(self, title):
+        """Waits for a box in front of the main window; its id. The title must
+        be exactly `title`: what the window manager draws is all the user has."""
+        def check():
+            window = self.desktop.active_window()
+            return window if window and window != self.main else None
+        window = wait_until(check, "a box titled %r" % title)
+        self.assertEqual(self.desktop.window_name(window), title)
+        return window
+
+    def back_to_main(self):
+        wait_until(lambda: self.desktop.active_window() == self.main, "the main window")
+
+    def click_import(self):
+        self.desktop.click(self.main, *BUTTON)
+
+    def close_main(self):
+        self.desktop.key("alt+F4")
+
+    def expect_exit(self):
+        try:
+            self.program.wait(PATIENCE)
+        except subprocess.TimeoutExpired:
+            self.fail("the program did not end")
+        self.assertEqual(self.program.returncode, 0, self.program.stdout.read())
+
+    def shot(self, name):
+        os.makedirs(SCREENSHOT_DIR, exist_ok=True)
+        self.desktop.screenshot(SCREENGRAB, os.path.join(SCREENSHOT_DIR, name + ".png"))
+
+    def test_a_failed_import_leaves_nothing_that_closing_could_write(self):
+        # A 6.0 table with a field the 6.5 table does not have.
+        csv = os.path.join(self.temp.name, "source.csv")
+        with open(csv, "w", encoding="utf-8") as f:
+            f.write("Name,SpaltenAnz,ZeilenAnz,RandL,RandO,Breite,Hoehe,Ax,Ay,Quer,MaxFAnz,"
+                    "Drucktyp,Bemerkung\n"
+                    "Adressetikett 70x37,3,8,0,45,700,370,700,370,false,5,1,Kanzlei\n")
+        for extension in (".db", ".px", ".val"):
+            os.remove(self.source[:-3] + extension)
+        subprocess.run([PXTOOL, "create", self.source, "--fields",
+                        LABEL_FIELDS + ",Bemerkung:A40", "--key", "1", "--level", "7", "--block-size", "2048",
+                        "--codepage", "1252", "--sort", "DBWINUS0", "--records", csv],
+                       check=True, capture_output=True, timeout=PATIENCE)
+        before = read_bytes(self.target)
+        self.start()
+
+        self.click_import()
+        self.box(MAIN_TITLE)
+        self.shot("failed-import")
+        self.desktop.key("Return")
+        self.back_to_main()
+        self.close_main()
+        self.expect_exit()
+        self.assertEqual(read_bytes(self.target), before)
+
+    def test_closing_with_a_record_that_cannot_be_saved_asks_and_nein_keeps_it(self):
+        before = read_bytes(self.target)
+        self.start()
+        self.click_import()
+        # Another program holds the table now, as the label application would.
+        with open(self.target, "rb") as held:
+            fcntl.lockf(held, fcntl.LOCK_SH | fcntl.LOCK_NB, 1, WRITE_LOCK_OFFSET)
+
+            self.close_main()
+            self.box(MAIN_TITLE)  # the engine's error
+            self.desktop.key("Return")
+            self.box("Sicher?")
+            self.shot("close-question")
+            self.desktop.key("Return")  # "Nein" is the default
+            self.back_to_main()
+            self.assertIsNone(self.program.poll())
+
+            self.close_main()
+            self.box(MAIN_TITLE)
+            self.desktop.key("Return")
+            self.box("Sicher?")
+            self.desktop.key("alt+j")
+            self.expect_exit()
+        self.assertEqual(read_bytes(self.target), before)
+
+    def test_boxes_carry_their_own_captions_and_the_delete_question_is_centred(self):
+        before = read_bytes(self.source)
+        self.start()
+        # Away from the middle, so that a box over the window would show.
+        self.desktop.move(self.main, 0, 0)
+
+        self.desktop.key("ctrl+Delete")  # the upper grid has the focus
+        box = self.box("Bestätigung")
+        x, y, width, height = self.desktop.geometry(box)
+        self.assertLessEqual(abs(x + width / 2 - SCREEN[0] / 2), 20, (x, y, width, height))
+        self.assertLessEqual(abs(y + height / 2 - SCREEN[1] / 2), 30, (x, y, width, height))
+        self.shot("delete-confirmation")
+        self.desktop.key("Escape")
+        self.back_to_main()
+
+        self.desktop.type("Q")  # a rename in the upper grid asks first
+        self.box("Sicher?")
+        self.shot("rename-question")
+        self.desktop.key("Escape")
+        self.back_to_main()
+
+        self.close_main()
+        self.expect_exit()
+        self.assertEqual(read_bytes(self.source), before)
+
+
+if __name__ == "__main__":
+    missing = missing_tools()
+    if missing:
+        print("missing: " + ", ".join(missing))
+        sys.exit(1 if os.environ.get("CI") else 77)
+    unittest.main()
