@@ -3,12 +3,13 @@
 Unicode database, so that the build needs no Python:
 
   platform/paradox/CodePageTables.cpp   byte <-> character of each code page
-  platform/paradox/SortOrderTables.cpp  collation elements of our dictionary orders
   platform/paradox/CaseFoldTables.cpp   Unicode simple case folding
+
+(The sort orders come from the drivers' own tables: tools/gen_sort_orders.py.)
 
 Run from the repository root after changing this script:  python3 tools/gen_codepages.py
 The output depends on the Unicode version of the Python that runs it; it is
-written into the files. docs/sort-orders.md explains the dictionary orders.
+written into the files.
 """
 import argparse
 import os
@@ -69,192 +70,6 @@ def emit_code_pages(out):
 
 
 # ---------------------------------------------------------------------------
-# Dictionary orders
-#
-# Every character gets one or two collation elements (primary, secondary,
-# tertiary). Values compare primaries first, then secondaries, then
-# tertiaries, then plain bytes; see docs/sort-orders.md.
-
-# Primary groups, in this order.
-GROUP_CONTROL, GROUP_SYMBOL, GROUP_DIGIT, GROUP_LETTER = range(4)
-
-# Letters without a canonical decomposition that belong with a base letter,
-# each with a pseudo mark that orders it after the accented forms.
-STROKE, DOTLESS, ETH, HOOK = 'stroke', 'dotless', 'eth', 'hook'
-FOLDED_LETTERS = {
-    'ø': ('o', STROKE), 'ł': ('l', STROKE), 'đ': ('d', STROKE), 'ħ': ('h', STROKE),
-    'ŧ': ('t', STROKE), 'ð': ('d', ETH), 'ı': ('i', DOTLESS), 'ƒ': ('f', HOOK),
-}
-# Letters that sort as two letters at the primary level.
-EXPANSIONS = {'ß': 'ss', 'æ': 'ae', 'œ': 'oe'}
-LIGATURE = 'ligature'
-COMPAT = 'compat'  # superscripts, ordinal indicators, no-break space ...
-
-# Each order: (name, code page, letters after z, letters moved onto one of
-# those as a variant). Several drivers share an order; see SortOrder.cpp.
-ORDERS = [
-    ('intl', 437, [], {}),
-    ('intl', 850, [], {}),
-    ('intl', 1252, [], {}),
-    ('nordan', 865, ['æ', 'ø', 'å'], {'ä': ('æ', '\u0308'), 'ö': ('ø', '\u0308')}),
-    ('swedfin', 437, ['å', 'ä', 'ö'], {'æ': ('ä', LIGATURE), 'ø': ('ö', STROKE)}),
-]
-
-# The real combining marks in a fixed order, the pseudo marks after them.
-MARK_ORDER = ['\u0300', '\u0301', '\u0302', '\u0303', '\u0304', '\u0306', '\u0307', '\u0308',
-              '\u030A', '\u030B', '\u030C', '\u0327', '\u0328',
-              STROKE, DOTLESS, ETH, HOOK, LIGATURE, COMPAT]
-
-
-def is_mark(c):
-    return unicodedata.category(c) in ('Mn', 'Mc', 'Me')
-
-
-def mark_key(m):
-    if m in MARK_ORDER:
-        return (0, MARK_ORDER.index(m))
-    return (1, ord(m) if len(m) == 1 else 0)
-
-
-def analyse(c, tailoring):
-    """(list of base characters, marks, upper) of one character.
-
-    The base characters are lower case; the marks are what tells the
-    character from its bases at the secondary level."""
-    upper = unicodedata.category(c) in ('Lu', 'Lt')
-    low = c.lower() if len(c.lower()) == 1 else c
-    bases, marks = decompose(low, tailoring)
-    return bases, marks, upper
-
-
-def decompose(low, tailoring):
-    after_z, moved = tailoring
-    if low in after_z:
-        return [low], []
-    if low in moved:
-        base, mark = moved[low]
-        return [base], [mark]
-    if low in EXPANSIONS:
-        return list(EXPANSIONS[low]), [LIGATURE]
-    if low in FOLDED_LETTERS:
-        base, mark = FOLDED_LETTERS[low]
-        return [base], [mark]
-    for form, extra in (('NFD', []), ('NFKD', [COMPAT])):
-        d = unicodedata.normalize(form, low)
-        if d == low:
-            continue
-        bases = [x for x in d if not is_mark(x)]
-        marks = [x for x in d if is_mark(x)]
-        if len(bases) != 1:
-            continue
-        base = bases[0].lower() if len(bases[0].lower()) == 1 else bases[0]
-        # A spacing accent (NFKD: space + mark) stays a symbol of its own.
-        if marks and group_of(base) not in (GROUP_LETTER, GROUP_DIGIT):
-            continue
-        inner_bases, inner_marks = decompose(base, tailoring)
-        return inner_bases, inner_marks + marks + extra
-    return [low], []
-
-
-def group_of(base):
-    cat = unicodedata.category(base)
-    if cat in ('Lu', 'Ll', 'Lt', 'Lo'):  # not Lm: modifier letters are accents
-        return GROUP_LETTER
-    if cat == 'Nd':
-        return GROUP_DIGIT
-    if cat == 'Cc':
-        return GROUP_CONTROL
-    return GROUP_SYMBOL
-
-
-def letter_rank(base, after_z):
-    """Latin a..z, the letters the order puts after z, other Latin letters,
-    Greek, Cyrillic, the rest; each by code point within its script."""
-    if 'a' <= base <= 'z':
-        return (0, ord(base))
-    if base in after_z:
-        return (1, after_z.index(base))
-    name = unicodedata.name(base, '')
-    for i, script in enumerate(('LATIN', 'GREEK', 'CYRILLIC')):
-        if name.startswith(script):
-            return (2 + i, ord(base))
-    return (5, ord(base))
-
-
-def primary_key(base, after_z):
-    g = group_of(base)
-    if g == GROUP_DIGIT:
-        return (g, unicodedata.digit(base), 0)
-    if g == GROUP_LETTER:
-        return (g,) + letter_rank(base, after_z)
-    return (g, ord(base), 0)
-
-
-def build_orders():
-    analysed = []
-    for name, cp, after_z, moved in ORDERS:
-        chars, _ = decode_table(cp)
-        rows = [analyse(chr(c), (after_z, moved)) for c in chars]
-        analysed.append((name, cp, after_z, rows))
-    # Weights are numbered over all orders together, so an order means the
-    # same thing in every code page it is generated for.
-    primaries = sorted({primary_key(b, after_z) for _, _, after_z, rows in analysed
-                        for bases, _, _ in rows for b in bases})
-    secondaries = sorted({tuple(mark_key(m) for m in marks) for *_, rows in analysed
-                          for _, marks, _ in rows})
-    if len(primaries) >= 0xFFFF or len(secondaries) > 0xFF:
-        sys.exit('too many weights')
-    p_weight = {k: i + 1 for i, k in enumerate(primaries)}  # 0 = "no element"
-    s_weight = {k: i for i, k in enumerate(secondaries)}
-    tables = []
-    for name, cp, after_z, rows in analysed:
-        entries = []
-        for byte, (bases, marks, upper) in enumerate(rows):
-            s = s_weight[tuple(mark_key(m) for m in marks)]
-            t = 1 if upper else 0
-            elems = [(p_weight[primary_key(b, after_z)], s, t) for b in bases]
-            if byte == 0:
-                elems = [(0, 0, 0)]  # NUL ends a value and is never weighed
-            assert 1 <= len(elems) <= 2, (name, cp, byte)
-            if len(elems) == 1:
-                elems.append((0, 0, 0))
-            entries.append(elems)
-        check_unambiguous(name, cp, entries)
-        tables.append((name, cp, entries))
-    return tables
-
-
-def check_unambiguous(name, cp, entries):
-    """Different values must differ in their elements, so that the final byte
-    comparison only guards the total order and never decides it."""
-    singles = {}
-    for byte, elems in enumerate(entries[1:], 1):
-        key = tuple(e for e in elems if e[0])
-        if key in singles:
-            sys.exit('%s/%d: bytes 0x%02X and 0x%02X weigh the same' % (name, cp, singles[key], byte))
-        singles[key] = byte
-    for byte, elems in enumerate(entries):
-        if elems[1][0] and any((e,) in singles for e in elems):
-            sys.exit('%s/%d: an element of byte 0x%02X is also a whole character' % (name, cp, byte))
-
-
-def emit_orders(out):
-    lines = [HEADER, '#include "platform/paradox/TextTables.h"', '',
-             'namespace px::tables {', '',
-             '// Each byte: up to two elements {primary, secondary, tertiary};',
-             '// a second element with primary 0 is absent.',
-             'const CollationData kCollations[] = {']
-    for name, cp, entries in build_orders():
-        lines.append('    {"%s", %d, {' % (name, cp))
-        items = ['{{%d, %d, %d}, {%d, %d, %d}}' % (e[0] + e[1]) for e in entries]
-        lines.append('     ' + wrap(items, 3, 5) + '}},')
-    lines += ['};',
-              'const size_t kCollationCount = sizeof(kCollations) / sizeof(kCollations[0]);',
-              '', '}  // namespace px::tables', '']
-    write(out, 'SortOrderTables.cpp', lines)
-
-
-# ---------------------------------------------------------------------------
 # Case folding
 
 
@@ -308,7 +123,6 @@ def main():
         os.path.dirname(os.path.abspath(__file__)), '..', 'platform', 'paradox')))
     args = parser.parse_args()
     emit_code_pages(args.out)
-    emit_orders(args.out)
     emit_case_fold(args.out)
 
 

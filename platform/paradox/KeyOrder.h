@@ -22,15 +22,34 @@ class KeyOrder {
   size_t key_length() const { return key_length_; }
   size_t key_field_count() const { return fields_.size(); }
 
+  // Whether every key can be placed: false when an Alpha key field has a
+  // language driver whose order we do not know (SortOrder::known()). Writers
+  // must not order records then; Compare falls back to the bytes.
+  bool known() const { return known_; }
+
   // Compares the keys at the start of two records (or two bare keys): <0, 0
-  // or >0. Zero means the same key: every sort order is total, so two keys
-  // compare equal only when their bytes are the same.
+  // or >0. Zero means the same key (for Alpha fields: equal under the sort
+  // order, which ignores trailing blanks).
   int Compare(std::span<const uint8_t> a, std::span<const uint8_t> b) const;
 
+  // How a key stands to the key before it in a keyed table.
+  enum class Step {
+    kAscending,
+    kSameKey,
+    kOutOfOrder,
+    kUndecided,  // they differ first in an Alpha field whose order is unknown
+  };
+  Step StepFrom(std::span<const uint8_t> before, std::span<const uint8_t> after) const;
+
  private:
+  // Like Compare; names the field that decided when the keys differ.
+  int CompareFields(std::span<const uint8_t> a, std::span<const uint8_t> b,
+                    const FieldDescriptor** deciding) const;
+
   std::vector<FieldDescriptor> fields_;
   const SortOrder* order_;
   size_t key_length_ = 0;
+  bool known_ = true;
 };
 
 }  // namespace px

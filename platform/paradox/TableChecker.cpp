@@ -282,15 +282,15 @@ void TableChecker::CheckKeys(uint16_t number, const std::vector<uint8_t>& bytes,
     const uint8_t* record =
         bytes.data() + DataBlock::kHeaderSize + size_t{slot} * header_.record_size;
     if (!previous_key_.empty()) {
-      const int c = key_order_->Compare(previous_key_, {record, key_length});
+      const KeyOrder::Step step = key_order_->StepFrom(previous_key_, {record, key_length});
       const std::string here = "Datensatz " + N(slot + 1) + " in Block " + N(number);
       const std::string before =
           "Datensatz " + N(previous_key_slot_ + 1) + " in Block " + N(previous_key_block_);
-      if (c > 0) {
+      if (step == KeyOrder::Step::kOutOfOrder) {
         Damaged(FindingKind::kKeyOrder, "der Schlüssel von " + here + " ist kleiner als der von " +
                                             before + " davor (Sortierfolge '" +
                                             header_.sort_order_name + "')");
-      } else if (c == 0) {
+      } else if (step == KeyOrder::Step::kSameKey) {
         Damaged(FindingKind::kDuplicateKey, here + " hat denselben Schlüssel wie " + before);
       }
     }

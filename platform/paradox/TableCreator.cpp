@@ -150,12 +150,21 @@ class BulkLoader {
     if (!layout_.keyed()) return Status::Ok();
     const KeyOrder& order = layout_.key_order();
     if (counts_.records > 0) {
-      const int r = order.Compare(previous_key_, record_);
-      if (r == 0) return Refuse(StatusCode::kKeyViolation, "den Schlüssel gibt es schon");
-      if (r > 0) {
-        return Refuse(StatusCode::kInvalidValue,
-                      "der Schlüssel kommt in der Sortierfolge der Tabelle vor dem des "
-                      "vorigen Datensatzes");
+      switch (order.StepFrom(previous_key_, record_)) {
+        case KeyOrder::Step::kAscending:
+          break;
+        case KeyOrder::Step::kSameKey:
+          return Refuse(StatusCode::kKeyViolation, "den Schlüssel gibt es schon");
+        case KeyOrder::Step::kOutOfOrder:
+          return Refuse(StatusCode::kInvalidValue,
+                        "der Schlüssel kommt in der Sortierfolge der Tabelle vor dem des "
+                        "vorigen Datensatzes");
+        case KeyOrder::Step::kUndecided: {
+          const std::string& driver = layout_.definition().language_driver;
+          return Refuse(StatusCode::kUnsupported,
+                        "die Sortierfolge des Sprachtreibers '" + driver +
+                            "' ist unbekannt, Schlüssel aus Text lassen sich darin nicht ordnen");
+        }
       }
     }
     previous_key_.assign(record_.begin(), record_.begin() + order.key_length());

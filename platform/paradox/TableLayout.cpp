@@ -130,7 +130,7 @@ StatusOr<TableLayout> TableLayout::Plan(const std::string& db_path, const TableS
                          "die Codepage " + std::to_string(code_page) + " wird nicht unterstützt");
   }
   const SortOrder& order = SortOrder::ForName(driver->name);
-  if (!order.binary() && order.code_page() != code_page) {
+  if (order.known() && !order.binary() && order.code_page() != code_page) {
     return layout.Refuse(StatusCode::kInvalidValue,
                          "der Sprachtreiber '" + layout.driver_name_ +
                              "' ordnet Texte der Codepage " + std::to_string(order.code_page()) +

@@ -286,8 +286,11 @@ Status TableWriter::PrepareForWriting() {
   }
   if (h.keyed()) {
     if (px_path_.empty()) return Refuse("zu ihr gehört kein Primärindex (.px)");
-    if (alpha_key && !h.sort_order_name.empty() && SortOrder::Find(h.sort_order_name) == nullptr) {
-      return Refuse("ihre Sortierfolge '" + h.sort_order_name + "' ist unbekannt");
+    // Without the driver's order a record could land where the label
+    // application never looks for it.
+    if (alpha_key && !SortOrder::ForName(h.sort_order_name).known()) {
+      return Refuse("ihre Sortierfolge '" + h.sort_order_name +
+                    "' ist unbekannt, Schlüssel aus Text lassen sich darin nicht einordnen");
     }
     for (size_t i = 0; i < t_.chain_.size(); ++i) {
       if (t_.chain_[i].record_count == 0 && t_.chain_.size() > 1) {
@@ -577,7 +580,6 @@ Status TableWriter::Commit(const ChainEditor& editor) {
   TableHeader& h = t_.header_;
   std::vector<RollbackJournal::TableFile> files = JournalFiles();
   const size_t px_index = 1;
-  const size_t val_index = px_path_.empty() ? 1 : 2;
   AtomicPost post(files);
 
   uint64_t file_end = t_.file_size_;
@@ -588,8 +590,9 @@ Status TableWriter::Commit(const ChainEditor& editor) {
     post.Write(0, h.BlockOffset(number), std::move(image));
   }
 
-  // The header: counts and pointers, and the change counters, which BDE
-  // compares with the index's and the .val's (docs/write-side.md).
+  // The header: counts and pointers, and the data counter, which BDE
+  // compares with the index's (docs/write-side.md). 0x2E and the .val's
+  // first byte stand for the table's structure and stay.
   std::vector<uint8_t> header = h.raw;
   uint8_t* b = header.data();
   const bool max_follows = LoadLe16(b + 0x3A) == LoadLe16(b + 0x0C);
@@ -602,7 +605,6 @@ Status TableWriter::Commit(const ChainEditor& editor) {
   StoreLe32(b + 0x49, h.auto_increment);
   StoreLe16(b + 0x4D, h.first_free_block);
   b[0x2D] = static_cast<uint8_t>(h.change_count1 + 1);
-  b[0x2E] = static_cast<uint8_t>(h.change_count2 + 1);
   WriteChangedSpan(post, 0, h.raw, header);
 
   std::vector<uint8_t> index_header;
@@ -615,13 +617,6 @@ Status TableWriter::Commit(const ChainEditor& editor) {
     // .px 0x2C moves with .db 0x2D, keeping whatever relation they had.
     index_header = index_->EncodeHeader(static_cast<uint8_t>(index_->raw_header()[0x2C] + 1));
     WriteChangedSpan(post, px_index, index_->raw_header(), index_header);
-  }
-  if (val_file_) {
-    // .val byte 0 moves with .db 0x2E (a stale .val stays as stale as it was).
-    std::vector<uint8_t> counter(1, 0);
-    size_t present = 0;
-    PX_RETURN_IF_ERROR(ReadPadded(*val_file_, 0, counter, &present));
-    if (present == 1) post.Write(val_index, 0, {static_cast<uint8_t>(counter[0] + 1)});
   }
 
   PX_RETURN_IF_ERROR(post.Commit(env_, journal_path_));

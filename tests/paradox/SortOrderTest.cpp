@@ -2,18 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "platform/paradox/CodePage.h"
+#include "tests/paradox/SortOrderFixture.h"
 
 namespace px {
 namespace {
 
-const char* const kDictionaryDrivers[] = {"intl",     "intl850", "ANSIINTL", "ANSII850",
-                                          "DBWINWE0", "nordan",  "nordan40", "swedfin"};
-const char* const kBinaryDrivers[] = {"ascii", "DBWINUS0", "cyrr", "ancyrr", "anczech", "china"};
+const char* const kByteOrders[] = {"ascii", "DBWINUS0", ""};
+// Drivers we know by name and byte but have no weight tables for.
+const char* const kUnknownOrders[] = {"DBWINWE0", "intl850", "china",   "BLROM800",
+                                      "nordan",   "SPANISH", "SOMEDRV0"};
 
 int Sign(int v) {
   return (v > 0) - (v < 0);
@@ -50,84 +53,103 @@ TEST(LanguageDriverTest, FindsDriversByNameWithoutRegardToCase) {
   }
 }
 
-TEST(SortOrderTest, ChoosesDictionaryOrBinaryByDriver) {
-  for (const char* name : kDictionaryDrivers) {
-    const SortOrder& order = SortOrder::ForName(name);
-    EXPECT_FALSE(order.binary()) << name;
-    EXPECT_EQ(&SortOrder::ForName(name), SortOrder::Find(name));
-    EXPECT_EQ(order.code_page(), FindLanguageDriver(name)->code_page) << name;
-  }
-  for (const char* name : kBinaryDrivers) {
+TEST(SortOrderTest, EachDriverHasItsKindOfOrder) {
+  for (const char* name : kByteOrders) {
     EXPECT_TRUE(SortOrder::ForName(name).binary()) << name;
-    EXPECT_NE(SortOrder::Find(name), nullptr) << name;
+    EXPECT_TRUE(SortOrder::ForName(name).known()) << name;
   }
-  // Level-3 tables name no driver; a name we do not know is not a dictionary.
-  for (const char* name : {"", "SOMEDRV0"}) {
-    EXPECT_EQ(&SortOrder::ForName(name), &SortOrder::Binary()) << name;
-    EXPECT_EQ(SortOrder::Find(name), nullptr) << name;
+  EXPECT_EQ(&SortOrder::ForName(""), &SortOrder::Binary());
+  // Every driver of the weight tables but ascii.
+  ASSERT_EQ(sortfixture::Expected().size(), 26u);
+  for (const auto& [name, expected] : sortfixture::Expected()) {
+    const SortOrder& order = SortOrder::ForName(name);
+    EXPECT_TRUE(order.known() && !order.binary()) << name;
+    if (const LanguageDriver* driver = FindLanguageDriver(name)) {
+      EXPECT_EQ(order.code_page(), driver->code_page) << name;
+      EXPECT_EQ(order.name(), driver->name) << name;
+    }
   }
-  EXPECT_TRUE(SortOrder::Binary().binary());
-  EXPECT_EQ(SortOrder::Binary().name(), "");
+  for (const char* name : kUnknownOrders) EXPECT_FALSE(SortOrder::ForName(name).known()) << name;
   EXPECT_EQ(SortOrder::ForName("ansiintl").name(), "ANSIINTL");
+  EXPECT_EQ(SortOrder::ForName("AnHun").name(), "anhun");
 }
 
-// Each chain must come out strictly ascending under each of its orders, every
-// pair of it, not just neighbours.
-struct Chain {
-  std::vector<const char*> orders;
-  std::vector<std::string> ascending;
-};
-
-const std::vector<const char*> kIntl = {"intl", "intl850", "ANSIINTL", "ANSII850", "DBWINWE0"};
-const std::vector<const char*> kAnsiIntl = {"ANSIINTL", "ANSII850", "DBWINWE0"};
-const std::vector<const char*> kNordan = {"nordan", "nordan40"};
-const std::vector<const char*> kBinary = {"ascii", "DBWINUS0", ""};
-
-const Chain kChains[] = {
-    // Byte order: upper case before lower case, accented letters after z.
-    {kBinary, {"", "\t", " ", "0", "A", "Herma 4226", "Herma 4227", "Z", "a", "apfel", "z"}},
-    {{"DBWINUS0"}, {"Zweckform", "zweckform", "Äpfel"}},
-    // Case and accents only break ties; the letters decide first.
-    {kIntl, {"apfel", "Apfel", "äpfel", "Äpfel", "apfeln", "Apfelsaft", "Birne"}},
-    {kIntl, {"zweckform", "Zweckform", "Zweckformat"}},
-    {kIntl, {"eclair", "Eclair", "éclair", "Éclair", "eclairs"}},
-    {kIntl, {"Herma 4226", "Herma 4227", "herma 4228", "Hermann"}},
-    // ß is "ss" at the first level and comes after it at the second.
-    {kIntl, {"Strasse", "Straße", "Strassen", "Strast"}},
-    // Controls, then space and punctuation, then digits, then letters.
-    {kIntl, {"\x01", " ", "!", "-", "0", "1", "9", "a", "A", "b"}},
-    {kIntl, {"a b", "a-b", "a1", "ab"}},
-    {kIntl, {"", "a", "aa", "b"}},
-    // Code-page-specific letters of 850 and 1252 keep to the same design.
-    {{"intl850", "ANSIINTL"}, {"Dano", "Danø", "Daño", "Dänö", "Danz", "Eos"}},
-    {kAnsiIntl, {"Oeuvre", "Œuvre", "Ofen", "Sarg", "Šarg", "Sarh", "Zorn", "Žorn", "Zos"}},
-    // Danish and Norwegian letters after z; ä and ö as variants of æ and ø.
-    {kNordan, {"Zebra", "Ærø", "Ärø", "Øl", "Öl", "Ål", "Åm"}},
-    {kNordan, {"Aalborg", "Alborg", "Zug", "Ålborg"}},
-    // Swedish and Finnish: å ä ö after z; ü stays with u.
-    {{"swedfin"}, {"Uber", "über", "Über", "Ubes", "Zebra", "Åsa", "Ängel", "Öl"}},
-};
-
-TEST(SortOrderTest, OrdersTheCasesOfEachChain) {
-  for (const Chain& chain : kChains) {
-    for (const char* name : chain.orders) {
-      const SortOrder& order = SortOrder::ForName(name);
-      std::vector<std::string> stored;
-      for (const std::string& text : chain.ascending) stored.push_back(Stored(order, text));
-      for (size_t i = 0; i < stored.size(); ++i) {
-        for (size_t j = 0; j < stored.size(); ++j) {
-          EXPECT_EQ(Sign(order.Compare(stored[i], stored[j])),
-                    Sign(static_cast<int>(i) - static_cast<int>(j)))
-              << "order '" << name << "': \"" << chain.ascending[i] << "\" vs \""
-              << chain.ascending[j] << '"';
+// Inserting in random order, each value at the place a binary search finds,
+// must give the independent implementation's order, and every pair must
+// compare as their places say.
+void ExpectOrder(const SortOrder& order, const sortfixture::Keys& expected, std::mt19937* rng) {
+  std::vector<std::string> shuffled;
+  for (const auto& equal : expected) shuffled.push_back(equal.front());
+  std::shuffle(shuffled.begin(), shuffled.end(), *rng);
+  std::vector<std::string> table;
+  for (const std::string& value : shuffled) {
+    auto at = std::lower_bound(
+        table.begin(), table.end(), value,
+        [&](const std::string& a, const std::string& b) { return order.Less(a, b); });
+    EXPECT_TRUE(at == table.end() || order.Compare(*at, value) != 0)
+        << testing::PrintToString(value) << " found before it was inserted";
+    table.insert(at, value);
+  }
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(testing::PrintToString(table[i]), testing::PrintToString(expected[i].front()))
+        << "at " << i;
+  }
+  int failures = 0;
+  for (size_t i = 0; i < expected.size() && failures < 5; ++i) {
+    for (size_t j = 0; j < expected.size() && failures < 5; ++j) {
+      for (const std::string& a : expected[i]) {
+        const std::string& b = expected[j].front();
+        if (Sign(order.Compare(a, b)) != Sign(static_cast<int>(i) - static_cast<int>(j))) {
+          ++failures;
+          ADD_FAILURE() << testing::PrintToString(a) << " vs " << testing::PrintToString(b) << ": "
+                        << order.Compare(a, b) << ", expected places " << i << ", " << j;
         }
       }
     }
   }
 }
 
+TEST(SortOrderTest, AgreesWithTheIndependentImplementationForEveryDriver) {
+  std::mt19937 rng(18);
+  for (const auto& [name, expected] : sortfixture::Expected()) {
+    SCOPED_TRACE(name);
+    const SortOrder& order = SortOrder::ForName(name);
+    ExpectOrder(order, expected.names, &rng);
+    ExpectOrder(order, expected.random, &rng);
+  }
+}
+
+// The pairs that told the real orders from the ones we had designed; each
+// list is ascending.
+TEST(SortOrderTest, OrdersTheTellingPairs) {
+  struct Case {
+    const char* driver;
+    std::vector<std::string> ascending;
+  };
+  const Case cases[] = {
+      {"ANSIINTL", {"Müller", "Muller"}}, {"ANSIINTL", {"Strasse", "Straße", "STRASSE"}},
+      {"ANSIINTL", {"á", "A"}},           {"ANSIINTL", {"9", "@"}},
+      {"ANSIINTL", {"Zorn", "Åse"}},      {"ANSIINTL", {"abc", "ABC"}},
+      {"nordan40", {"ABC", "abc"}},       {"swedfin", {"Æble", "Åse"}},
+      {"ascii", {"ABC", "Zorn", "abc"}},
+  };
+  for (const Case& c : cases) {
+    const SortOrder& order = SortOrder::ForName(c.driver);
+    for (size_t i = 1; i < c.ascending.size(); ++i) {
+      EXPECT_LT(order.Compare(Stored(order, c.ascending[i - 1]), Stored(order, c.ascending[i])), 0)
+          << c.driver << ": " << c.ascending[i - 1] << " < " << c.ascending[i];
+    }
+  }
+}
+
+TEST(SortOrderTest, TrailingBlanksCountOnlyInByteOrder) {
+  EXPECT_EQ(SortOrder::ForName("ANSIINTL").Compare("abc  ", "abc"), 0);
+  EXPECT_GT(SortOrder::ForName("ANSIINTL").Compare("abc ", "ab"), 0);
+  EXPECT_LT(SortOrder::ForName("ascii").Compare("abc", "abc "), 0);
+}
+
 TEST(SortOrderTest, PaddingAfterTheFirstNulIsNotPartOfTheValue) {
-  for (const char* name : {"ascii", "ANSIINTL", "nordan"}) {
+  for (const char* name : {"ascii", "ANSIINTL", "nordan40", "BLLT1DE0"}) {
     const SortOrder& order = SortOrder::ForName(name);
     EXPECT_EQ(order.Compare(std::string("abc\0\0\0", 6), "abc"), 0) << name;
     EXPECT_EQ(order.Compare(std::string("abc\0x", 5), std::string("abc\0y", 5)), 0) << name;
@@ -166,23 +188,26 @@ std::vector<std::string> RandomValues(const SortOrder& order, std::mt19937* rng,
   return values;
 }
 
-std::string Unpadded(const std::string& stored) {
-  return stored.substr(0, stored.find('\0'));
+// The value a stored key stands for: up to its first NUL, and in a weighted
+// order without trailing blanks.
+std::string Value(const SortOrder& order, const std::string& stored) {
+  std::string value = stored.substr(0, stored.find('\0'));
+  if (!order.binary()) value.erase(value.find_last_not_of(' ') + 1);
+  return value;
 }
 
 // The comparator must be a total order on values: antisymmetric, equal only
-// for identical values, and transitive. Sorting by insertion (safe under any
+// for the same value, and transitive. Sorting by insertion (safe under any
 // comparator) and checking every pair afterwards catches any cycle among the
 // samples, since some edge of a cycle must point backwards in any sequence.
 TEST(SortOrderTest, EveryOrderIsTotal) {
-  std::vector<const char*> names(std::begin(kDictionaryDrivers), std::end(kDictionaryDrivers));
-  names.insert(names.end(), std::begin(kBinaryDrivers), std::end(kBinaryDrivers));
-  names.push_back("");
+  std::vector<std::string> names(std::begin(kByteOrders), std::end(kByteOrders));
+  for (const auto& [name, expected] : sortfixture::Expected()) names.push_back(name);
   std::mt19937 rng(20240611);
-  for (const char* name : names) {
+  for (const std::string& name : names) {
     SCOPED_TRACE(name);
     const SortOrder& order = SortOrder::ForName(name);
-    std::vector<std::string> values = RandomValues(order, &rng, 250);
+    std::vector<std::string> values = RandomValues(order, &rng, 150);
 
     for (size_t i = 1; i < values.size(); ++i) {
       for (size_t j = i; j > 0 && order.Compare(values[j - 1], values[j]) > 0; --j) {
@@ -194,7 +219,7 @@ TEST(SortOrderTest, EveryOrderIsTotal) {
       for (size_t j = i; j < values.size() && failures < 5; ++j) {
         const int forward = order.Compare(values[i], values[j]);
         const int backward = order.Compare(values[j], values[i]);
-        const bool same = Unpadded(values[i]) == Unpadded(values[j]);
+        const bool same = Value(order, values[i]) == Value(order, values[j]);
         if (forward > 0 || Sign(forward) != -Sign(backward) || (forward == 0) != same) {
           ++failures;
           ADD_FAILURE() << testing::PrintToString(values[i]) << " vs "

@@ -716,10 +716,11 @@ TEST(TableCreatorTest, KeysOutOfOrderOrRepeatedAreRefused) {
       {"DBWINUS0", {"b", "a"}, StatusCode::kInvalidValue},
       {"DBWINUS0", {"a", "a"}, StatusCode::kKeyViolation},
       {"DBWINUS0", {"a", "B"}, StatusCode::kInvalidValue},  // byte order: 'B' < 'a'
-      {"ANSIINTL", {"a", "B"}, StatusCode::kOk},            // dictionary order
-      {"ANSIINTL", {"Apfel", "Äpfel"}, StatusCode::kOk},
-      {"ANSIINTL", {"Äpfel", "Apfel"}, StatusCode::kInvalidValue},
-      {"DBWINUS0", {"Zebra", "Äpfel"}, StatusCode::kOk},  // 'Ä' is 0xC4 in 1252
+      {"ANSIINTL", {"a", "B"}, StatusCode::kOk},            // the driver's order
+      {"ANSIINTL", {"Äpfel", "Apfel"}, StatusCode::kOk},    // Ä as "AE"
+      {"ANSIINTL", {"Apfel", "Äpfel"}, StatusCode::kInvalidValue},
+      {"ANSIINTL", {"Apfel", "Apfel "}, StatusCode::kKeyViolation},  // trailing blanks
+      {"DBWINUS0", {"Zebra", "Äpfel"}, StatusCode::kOk},             // 'Ä' is 0xC4 in 1252
   };
   for (const Case& c : kCases) {
     for (uint64_t before : {uint64_t{0}, uint64_t{500}}) {  // 500: after 26 full blocks

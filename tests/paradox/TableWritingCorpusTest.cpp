@@ -36,8 +36,8 @@ std::string CopyTable(MemoryEnv& env, const fs::path& db) {
   return "/w/" + db.filename().string();
 }
 
-// Keyed corpus tables our writer accepts: binary order (ascii, DBWINUS0 or
-// none), a .PX, no secondary index, no password.
+// Keyed corpus tables our writer accepts: a driver whose order we know, a
+// .PX, no secondary index, no password.
 std::vector<fs::path> WritableCorpusTables() {
   std::vector<fs::path> tables;
   if (testsupport::CorpusDir().empty()) return tables;
@@ -52,8 +52,7 @@ std::vector<fs::path> WritableCorpusTables() {
         (*table)->primary_index() == nullptr) {
       continue;
     }
-    const px::SortOrder* order = px::SortOrder::Find((*table)->sort_order_name());
-    if (!(*table)->sort_order_name().empty() && (order == nullptr || !order->binary())) continue;
+    if (!px::SortOrder::ForName((*table)->sort_order_name()).known()) continue;
     bool secondary = false;
     auto listing = env.ListDir("/w");
     for (const std::string& name : listing.value()) {
@@ -100,9 +99,10 @@ struct Span {
   size_t begin, end;
 };
 
-// Header bytes a post may change: counts, chain ends, counters, autoincrement,
-// free list (.db); entries, blocks, root, levels, counter, free list (.px).
-const Span kDbHeaderFields[] = {{0x06, 0x12}, {0x2D, 0x2F}, {0x3A, 0x3C}, {0x49, 0x4F}};
+// Header bytes a post may change: counts, chain ends, the data counter (not
+// 0x2E, which stands for the structure), autoincrement, free list (.db); entries, blocks, root,
+// levels, counter, free list (.px).
+const Span kDbHeaderFields[] = {{0x06, 0x12}, {0x2D, 0x2E}, {0x3A, 0x3C}, {0x49, 0x4F}};
 const Span kPxHeaderFields[] = {
     {0x06, 0x12}, {0x1E, 0x21}, {0x2C, 0x2D}, {0x3A, 0x3C}, {0x4D, 0x4F}};
 
@@ -130,6 +130,7 @@ TEST(TableWritingCorpusTest, InsertAndDeleteTouchOnlyWhatTheyOwn) {
   SKIP_WITHOUT_CORPUS();
   const std::vector<fs::path> tables = WritableCorpusTables();
   ASSERT_GE(tables.size(), 15u) << "fewer writable corpus tables than expected";
+  int with_checks = 0;  // tables with a .val
   for (const fs::path& source : tables) {
     SCOPED_TRACE(source.string());
     MemoryEnv memory;
@@ -169,7 +170,7 @@ TEST(TableWritingCorpusTest, InsertAndDeleteTouchOnlyWhatTheyOwn) {
     EXPECT_EQ(Unexpected(*before.db, *after.db, db_header, recording.writes[path], kDbHeaderFields),
               "");
     EXPECT_EQ(static_cast<uint8_t>(after.db->at(0x2D) - before.db->at(0x2D)), 8);
-    EXPECT_EQ(static_cast<uint8_t>(after.db->at(0x2E) - before.db->at(0x2E)), 8);
+    EXPECT_EQ(after.db->at(0x2E), before.db->at(0x2E));
     if (before.px) {
       const size_t px_header = px::LoadLe16(before.px->data() + 2);
       EXPECT_EQ(
@@ -177,11 +178,8 @@ TEST(TableWritingCorpusTest, InsertAndDeleteTouchOnlyWhatTheyOwn) {
           "");
       EXPECT_EQ(static_cast<uint8_t>(after.px->at(0x2C) - before.px->at(0x2C)), 8);
     }
-    if (before.val) {
-      const Span counter[] = {{0, 1}};
-      EXPECT_EQ(Unexpected(*before.val, *after.val, 1, recording.writes[val_path], counter), "");
-      EXPECT_EQ(static_cast<uint8_t>(after.val->at(0) - before.val->at(0)), 8);
-    }
+    EXPECT_EQ(after.val, before.val);
+    EXPECT_EQ(recording.Count(val_path), 0);
     // The checker finds no more than it found before (some corpus tables
     // carry findings of their own), and the counters keep their relation.
     EXPECT_EQ(writetest::Findings(memory, path, offset), findings_before);
@@ -191,6 +189,10 @@ TEST(TableWritingCorpusTest, InsertAndDeleteTouchOnlyWhatTheyOwn) {
       ASSERT_TRUE(deleted.ok()) << deleted.message();
     }
     EXPECT_EQ(writetest::ReadAll(*table), original);
+    const writetest::Files end = writetest::Snapshot(memory, path);
+    EXPECT_EQ(end.db->at(0x2E), before.db->at(0x2E));
+    EXPECT_EQ(end.val, before.val);
+    if (before.val) ++with_checks;
     table.reset();
     auto reread = px::Table::Open(memory, path, px::OpenOptions());
     ASSERT_TRUE(reread.ok()) << reread.status().message();
@@ -198,6 +200,7 @@ TEST(TableWritingCorpusTest, InsertAndDeleteTouchOnlyWhatTheyOwn) {
     EXPECT_EQ((*reread)->header().num_records, original.size());
     EXPECT_EQ(writetest::Findings(memory, path, offset), findings_before);
   }
+  EXPECT_GT(with_checks, 0);
 }
 
 TEST(TableWritingCorpusTest, TablesWeCannotKeepSoundAreRefused) {

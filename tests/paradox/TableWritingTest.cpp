@@ -323,7 +323,9 @@ TEST_F(TableWritingTest, UpdateKeepsOrMovesTheRecord) {
   ExpectSound();
 }
 
-TEST_F(TableWritingTest, EveryPostMovesTheCountersTogether) {
+// Data posts move the data counters (.db 0x2D, .px 0x2C) and keep their
+// distance; 0x2E and the .val, which stand for the structure, stay.
+TEST_F(TableWritingTest, EveryPostMovesTheDataCountersOnly) {
   Make(Range(0, 25));
   const writetest::Files before = writetest::Snapshot(env_, kPath);
   ASSERT_TRUE(before.px && before.val);
@@ -338,11 +340,8 @@ TEST_F(TableWritingTest, EveryPostMovesTheCountersTogether) {
   const writetest::Files after = writetest::Snapshot(env_, kPath);
   EXPECT_EQ(static_cast<uint8_t>(after.db->at(0x2D) - before.db->at(0x2D)), 3);
   EXPECT_EQ(static_cast<uint8_t>(after.px->at(0x2C) - before.px->at(0x2C)), 3);
-  EXPECT_EQ(static_cast<uint8_t>(after.db->at(0x2E) - before.db->at(0x2E)), 3);
-  EXPECT_EQ(after.val->at(0), after.db->at(0x2E));
-  // The rest of the .val is untouched.
-  EXPECT_TRUE(std::equal(after.val->begin() + 1, after.val->end(), before.val->begin() + 1,
-                         before.val->end()));
+  EXPECT_EQ(after.db->at(0x2E), before.db->at(0x2E));
+  EXPECT_EQ(after.val, before.val);
   ExpectSound();
 }
 
@@ -438,8 +437,8 @@ TEST_F(TableWritingTest, APostWritesOnlyWhatItChanges) {
     int db, px, val;
   };
   const Case cases[] = {
-      // Data block + header; leaf and root entry + header; the .val counter.
-      {"insert", [&] { return Insert(R(Key(505))).status(); }, 2, 3, 1},
+      // Data block + header; leaf and root entry + header; never the .val.
+      {"insert", [&] { return Insert(R(Key(505))).status(); }, 2, 3, 0},
       {"update in place",
        [&] {
          return table_
@@ -447,8 +446,8 @@ TEST_F(TableWritingTest, APostWritesOnlyWhatItChanges) {
                       writetest::Encode(*table_, R(Key(700), "y")))
              .status();
        },
-       2, 1, 1},
-      {"delete", [&] { return Delete(702); }, 2, 3, 1},
+       2, 1, 0},
+      {"delete", [&] { return Delete(702); }, 2, 3, 0},
   };
   for (const Case& c : cases) {
     counting.writes.clear();

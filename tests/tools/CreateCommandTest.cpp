@@ -145,7 +145,8 @@ TEST(CreateCommandTest, SortsByTheSortOrderOfTheTable) {
   const Case kCases[] = {
       // Binary order of code page 1252: capitals, small letters, then umlauts.
       {{}, {"Birne", "Zebra", "apfel", "Äpfel"}},
-      {{"--sort", "ANSIINTL"}, {"apfel", "Äpfel", "Birne", "Zebra"}},
+      // The driver's order: Ä sorts as "AE", case only breaks ties.
+      {{"--sort", "ANSIINTL"}, {"Äpfel", "apfel", "Birne", "Zebra"}},
       // Code page 850 alone gives the binary 'ascii' order of its bytes.
       {{"--codepage", "850"}, {"Birne", "Zebra", "apfel", "Äpfel"}},
   };
