@@ -16,8 +16,11 @@ constexpr uint32_t kMaxBlockSize = 32 * 1024;
 constexpr uint8_t kLevel7Version = 0x0C;
 
 // Values seen in every freshly built .PX of the corpus; their meaning is
-// unknown (see docs/creating-tables.md).
-constexpr uint16_t kUnknown12 = 4;
+// unknown (see docs/creating-tables.md). 0x12 equals the table's (3) in every
+// index of a table that never held a record, and is one more in those that
+// were filled.
+constexpr uint16_t kUnknown12Empty = 3;
+constexpr uint16_t kUnknown12Filled = 4;
 constexpr uint32_t kModificationCount = 2;
 
 }  // namespace
@@ -183,7 +186,7 @@ Status IndexBuilder::WriteHeader() {
   StoreLe16(b + 0x0C, blocks);
   StoreLe16(b + 0x0E, blocks ? 1 : 0);
   StoreLe16(b + 0x10, blocks);
-  StoreLe16(b + 0x12, kUnknown12);
+  StoreLe16(b + 0x12, entries_ == 0 ? kUnknown12Empty : kUnknown12Filled);
   StoreLe16(b + 0x1E, root_);
   b[0x20] = levels_;
   StoreLe16(b + 0x21, static_cast<uint16_t>(layout_.key_fields.size()));

@@ -20,7 +20,7 @@ struct IndexLayout {
   uint8_t sort_order_id = 0;                // the table's 0x29
   uint8_t sync_counter = 0;                 // 0x2C: follows the table's 0x2D
   uint32_t encryption_key = 0;              // 0: blocks are written plain
-  std::string raw_table_name;               // the .PX's own file name, in the table's code page
+  std::string raw_table_name;               // "<base>.PX", in the table's code page
 };
 
 // Builds a primary index bottom-up from the data blocks of a table in chain

@@ -185,7 +185,10 @@ Status TableLayout::PlanNames() {
   }
   raw_table_name_ = *raw_name;
   if (keyed()) {
-    raw_index_name_ = *code_page_->FromUtf8(BaseName(index_path_));
+    // The .PX names itself with the table's base name and ".PX" in
+    // capitals, whatever the spelling of the files (every corpus index BDE
+    // built: "long.PX" beside long.px).
+    raw_index_name_ = *code_page_->FromUtf8(name.substr(0, dot) + ".PX");
     raw_index_name_.resize(std::min(raw_index_name_.size(), name_area - 1));
   }
   return Status::Ok();

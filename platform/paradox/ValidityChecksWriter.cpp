@@ -11,8 +11,10 @@ constexpr size_t kFirstEntry = 0x35;
 constexpr size_t kEntryFixed = 0x1C;
 constexpr size_t kDefaultPointer = 0x14;
 constexpr uint8_t kLevel7Version = 0x0C;
-// BDE wrote 1 in level 4 and 5 files and 1 or 0xFF in level 7 ones.
+// BDE wrote 1 in level 4 and 5 files and 0xFF in the current level 7 one
+// (the other, with 1, belongs to an older structure of its table).
 constexpr uint8_t kRequired = 1;
+constexpr uint8_t kRequiredLevel7 = 0xFF;
 
 void Append16(std::vector<uint8_t>* out, uint16_t v) {
   out->push_back(static_cast<uint8_t>(v));
@@ -34,7 +36,8 @@ std::vector<uint8_t> EncodeValidityChecks(const ValidityChecksContent& content) 
     const size_t start = out.size();
     out.resize(start + kEntryFixed, 0);
     out[start] = static_cast<uint8_t>(entry.field);
-    out[start + 2] = entry.required ? kRequired : 0;
+    const uint8_t required = content.version_id == kLevel7Version ? kRequiredLevel7 : kRequired;
+    out[start + 2] = entry.required ? required : 0;
     if (!entry.default_value.empty()) {
       // BDE keeps run-time pointers here; only "non-zero" matters, so the
       // value's own offset in the file serves.

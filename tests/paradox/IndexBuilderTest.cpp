@@ -231,7 +231,7 @@ TEST(IndexBuilderTest, RebuildFromAChainGivesTheSameIndex) {
   layout.version_id = table.header().version_id;
   layout.sort_order_id = table.header().sort_order_id;
   layout.sync_counter = table.header().change_count1;
-  layout.raw_table_name = "t.px";
+  layout.raw_table_name = "t.PX";
   px::BlockChain chain = table.chain();
   chain.InsertEmpty(5, 999);
   auto file = env.Open("d/again.px", px::OpenMode::kCreateExclusive);

@@ -636,11 +636,14 @@ TEST(TableCreatorTest, HeaderMatchesTablesBdeWrote) {
     }
     EXPECT_EQ(pa.substr(0x58, 2 * t.key_field_count), pb.substr(0x58, 2 * t.key_field_count))
         << ".PX key field types";
+    // The index's own name: the table's base name and ".PX" in capitals.
+    const size_t name = 0x58 + 2 * t.key_field_count + 4;
+    EXPECT_EQ(pa.substr(name, pa.find('\0', name) - name),
+              pb.substr(name, pb.find('\0', name) - name))
+        << ".PX name";
   }
 }
 
-// Small blocks and a long key give a three-level index; our reader walks it
-// from the root and finds every data block, pxinfo.py agrees.
 TEST(TableCreatorTest, ManyRecordsGiveAThreeLevelIndex) {
   testsupport::TempDir dir;
   TableSpec t;
@@ -745,6 +748,51 @@ TEST(TableCreatorTest, KeysOutOfOrderOrRepeatedAreRefused) {
   }
 }
 
+// What every corpus table that BDE created shows, where the comparison above
+// cannot look: a never-filled table's .PX 0x12 equals the .DB's (3), a filled
+// one's is one more; the index names itself "<base>.PX" whatever the files'
+// spelling; a level-7 .VAL marks a required field with 0xFF, levels 4 and 5
+// with 1.
+TEST(TableCreatorTest, NewTablesCarryTheBytesBdeWritesForThem) {
+  struct Case {
+    TableLevel level;
+    const char* path;
+    uint64_t records;
+    uint16_t px12;
+    const char* px_name;
+    uint8_t required;
+  };
+  const Case kCases[] = {
+      {TableLevel::k7, "d/Etiketten.db", 0, 3, "Etiketten.PX", 0xFF},
+      {TableLevel::k7, "d/ETIKETTEN.DB", 5, 4, "ETIKETTEN.PX", 0xFF},
+      {TableLevel::k5, "d/etiketten.db", 0, 3, "etiketten.PX", 1},
+      {TableLevel::k4, "d/Etiketten.db", 5, 4, "Etiketten.PX", 1},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string(c.path) + " " + std::to_string(c.records));
+    testsupport::MemoryEnv env;
+    TableSpec t = KeyedOnText("DBWINUS0");
+    t.level = c.level;
+    GeneratedRecords records(c.records, [](uint64_t r) {
+      return Row{FieldValue::Text("K" + std::to_string(r)), FieldValue::Null(), FieldValue::Null()};
+    });
+    ASSERT_TRUE(px::CreateTable(env, c.path, t, &records).ok());
+    const std::string stem = std::string(c.path).substr(0, std::string(c.path).size() - 3);
+    const bool lower = std::string(c.path).ends_with(".db");
+    const auto db = env.FileBytes(c.path).value();
+    const auto px = env.FileBytes(stem + (lower ? ".px" : ".PX")).value();
+    const auto val = env.FileBytes(stem + (lower ? ".val" : ".VAL")).value();
+    EXPECT_EQ(px::LoadLe16(db.data() + 0x12), 3);
+    EXPECT_EQ(px::LoadLe16(px.data() + 0x12), c.px12);
+    const size_t name = 0x58 + 2 + 4;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(px.data()) + name), c.px_name);
+    EXPECT_EQ(val[0x35], 0) << "the entry of field 0, the required name";
+    EXPECT_EQ(val[0x35 + 2], c.required);
+  }
+}
+
+// Small blocks and a long key give a three-level index; our reader walks it
+// from the root and finds every data block, pxinfo.py agrees.
 TEST(TableCreatorTest, RecordsTheTableCannotHoldAreRefused) {
   struct Case {
     const char* what;
