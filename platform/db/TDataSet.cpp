@@ -154,8 +154,18 @@ void TDataSet::Post() {
 
 void TDataSet::WriteRecord() {
   CheckRequiredFields();
-  int64_t written = state_ == dsInsert ? InternalInsert(buffer_)
-                                       : InternalUpdate(current_, original_, buffer_);
+  int64_t written;
+  try {
+    written = state_ == dsInsert ? InternalInsert(buffer_)
+                                 : InternalUpdate(current_, original_, buffer_);
+  } catch (...) {
+    // The engine reads the table again before it writes, so even a failed
+    // post may have brought another program's records: the controls must
+    // count the rows anew, or they show one twice and lose another.
+    current_cached_ = false;
+    Notify(TDataEvent::deDataSetChange);
+    throw;
+  }
   // The edit's lock went with the update; a failure above leaves all as it was.
   current_ = written;
   current_cached_ = false;
@@ -223,7 +233,14 @@ int TDataSet::MoveBy(int distance) {
 bool TDataSet::Locate(const std::string& key_fields, const Variant& key_value,
                       TLocateOptions options) {
   CheckBrowseMode();
+  const int64_t count_before = InternalRecordCount();
   InternalRefresh();
+  // Another program's changes are shown whether or not the search finds.
+  if (InternalRecordCount() != count_before) {
+    ClampCurrent();
+    current_cached_ = false;
+    Notify(TDataEvent::deDataSetChange);
+  }
   TField* field = FieldByName(key_fields);
   const bool ignore_case = (options & loCaseInsensitive) != 0;
   const bool partial = (options & loPartialKey) != 0;

@@ -81,5 +81,41 @@ TEST_F(GridTest, AfterAFailedPostEveryRecordAndThePendingOneAreShownOnce) {
   }
 }
 
+// The engine reads the table again before it writes, so a failed post may
+// bring another program's records along; the grid shows them at once, with
+// the pending record still in its row.
+TEST_F(GridTest, RecordsAnotherProgramAddedAppearWithTheFailedPost) {
+  const std::vector<std::string> names = Labels(6);
+  OpenTable(names);
+  ShowForm();
+  table_.MoveToDisplayRow(1);
+  Press(Qt::Key_Insert);
+  Type("Etikett 03a");
+
+  // The label application adds the same name and one more.
+  TTable other("Other");
+  other.SetTableName(path_);
+  other.Open();
+  for (const char* name : {"Etikett 03a", "Etikett 00"}) {
+    other.Insert();
+    other.FieldByName("Name")->SetAsString(name);
+    other.Post();
+  }
+  other.Close();
+
+  Press(Qt::Key_Down);  // a key violation now
+  ASSERT_EQ(boxes_.shown().size(), 1u);
+  ASSERT_EQ(table_.State(), dsInsert);
+  EXPECT_EQ(CurrentRow(), 1);
+  EXPECT_EQ(RowTexts(), (std::vector<std::string>{"Etikett 00", "Etikett 03a", "Etikett 01",
+                                                  "Etikett 02", "Etikett 03", "Etikett 03a",
+                                                  "Etikett 04", "Etikett 05", "Etikett 06"}));
+  Press(Qt::Key_Escape);
+  EXPECT_EQ(table_.State(), dsBrowse);
+  EXPECT_EQ(RowTexts(), (std::vector<std::string>{"Etikett 00", "Etikett 01", "Etikett 02",
+                                                  "Etikett 03", "Etikett 03a", "Etikett 04",
+                                                  "Etikett 05", "Etikett 06"}));
+}
+
 }  // namespace
 }  // namespace gridtest
