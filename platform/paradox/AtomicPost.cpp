@@ -24,7 +24,7 @@ Status AtomicPost::Undo(Env& env, const std::string& journal_path, Status failur
 Status AtomicPost::Commit(Env& env, const std::string& journal_path) {
   std::vector<RollbackJournal::Region> regions;
   regions.reserve(writes_.size());
-  for (const Pending& w : writes_) regions.push_back({w.file_index, w.offset, w.bytes.size()});
+  for (const Pending& w : writes_) regions.push_back({w.file_index, w.offset, w.bytes});
 
   Status journaled = RollbackJournal::Write(env, journal_path, files_, regions);
   if (!journaled.ok()) {

@@ -62,6 +62,17 @@ class Env {
                   "Das Verzeichnis '" + dir + "' kann nicht gelesen werden.");
   }
 
+  // The path with every symbolic link followed, so that a table reached under
+  // two names (a linked folder, Wine's drive links) has one journal; the
+  // path as given when it cannot be resolved.
+  virtual std::string ResolvedPath(const std::string& path) { return path; }
+
+  // Whether a live process other than this one holds the file: has it open
+  // or locked (on Windows: it cannot be opened without sharing). This is
+  // how the lock files of another database engine tell a folder in use from
+  // one its users have left. An Env without processes answers false.
+  virtual bool HeldByAnotherProcess(const std::string& /*path*/) { return false; }
+
   // The operating system's file system.
   static Env* Default();
 };

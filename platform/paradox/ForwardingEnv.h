@@ -56,6 +56,10 @@ class ForwardingEnv : public Env {
   StatusOr<std::vector<std::string>> ListDir(const std::string& dir) override {
     return base_.ListDir(dir);
   }
+  std::string ResolvedPath(const std::string& path) override { return base_.ResolvedPath(path); }
+  bool HeldByAnotherProcess(const std::string& path) override {
+    return base_.HeldByAnotherProcess(path);
+  }
 
  protected:
   Env& base() { return base_; }

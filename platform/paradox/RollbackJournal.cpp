@@ -3,54 +3,25 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <limits>
 #include <vector>
 
-#include "platform/paradox/ByteCoding.h"
 #include "platform/paradox/Crc32.h"
 #include "platform/paradox/PathNames.h"
+#include "platform/paradox/RollbackJournalFormat.h"
 
 namespace px {
 namespace {
 
-// Layout (little-endian):
-//   "PXJRNL01" | u32 file count | per file: u16 name length, base name, u64 original size
-//   entries:  u8 1 | u8 file index | u64 offset | u32 length | bytes | u32 crc of the entry
-//   seal:     u8 2 | "SEAL" | u32 entry count | u32 crc of everything before the seal
-constexpr char kMagic[8] = {'P', 'X', 'J', 'R', 'N', 'L', '0', '1'};
-constexpr uint8_t kEntryKind = 1;
-constexpr uint8_t kSealKind = 2;
-constexpr size_t kSealSize = 13;
-constexpr uint64_t kAbsent = std::numeric_limits<uint64_t>::max();
-// A journal holds the images of the few blocks one post changes; anything
-// far larger is not one of ours.
-constexpr uint64_t kMaxJournalSize = uint64_t{512} << 20;
+using journal::Contents;
+using journal::FileEntry;
+using journal::ImageEntry;
+using journal::kAbsent;
 
 bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
     return std::tolower(static_cast<unsigned char>(x)) ==
            std::tolower(static_cast<unsigned char>(y));
   });
-}
-
-void Put(std::vector<uint8_t>& out, const void* data, size_t size) {
-  const auto* bytes = static_cast<const uint8_t*>(data);
-  out.insert(out.end(), bytes, bytes + size);
-}
-void Put8(std::vector<uint8_t>& out, uint8_t v) { out.push_back(v); }
-void Put16(std::vector<uint8_t>& out, uint16_t v) {
-  uint8_t b[2];
-  StoreLe16(b, v);
-  Put(out, b, 2);
-}
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
-  uint8_t b[4];
-  StoreLe32(b, v);
-  Put(out, b, 4);
-}
-void Put64(std::vector<uint8_t>& out, uint64_t v) {
-  Put32(out, static_cast<uint32_t>(v));
-  Put32(out, static_cast<uint32_t>(v >> 32));
 }
 
 // Reads exactly `length` bytes, failing on a short read.
@@ -63,171 +34,172 @@ Status ReadExactly(File& file, uint64_t offset, std::span<uint8_t> out, const st
   return Status::Ok();
 }
 
-// A bounds-checked reader over the journal's bytes.
-class Cursor {
- public:
-  explicit Cursor(std::span<const uint8_t> bytes) : bytes_(bytes) {}
-  bool Take(size_t n, const uint8_t** out) {
-    if (bytes_.size() - pos_ < n) return false;
-    *out = bytes_.data() + pos_;
-    pos_ += n;
-    return true;
-  }
-  bool U8(uint8_t* v) {
-    const uint8_t* p;
-    if (!Take(1, &p)) return false;
-    *v = *p;
-    return true;
-  }
-  bool U16(uint16_t* v) {
-    const uint8_t* p;
-    if (!Take(2, &p)) return false;
-    *v = LoadLe16(p);
-    return true;
-  }
-  bool U32(uint32_t* v) {
-    const uint8_t* p;
-    if (!Take(4, &p)) return false;
-    *v = LoadLe32(p);
-    return true;
-  }
-  bool U64(uint64_t* v) {
-    uint32_t lo, hi;
-    if (!U32(&lo) || !U32(&hi)) return false;
-    *v = (uint64_t{hi} << 32) | lo;
-    return true;
-  }
-  size_t pos() const { return pos_; }
-
- private:
-  std::span<const uint8_t> bytes_;
-  size_t pos_ = 0;
-};
-
-struct ParsedFile {
-  std::string name;
-  uint64_t original_size;
-};
-struct ParsedEntry {
-  uint8_t file_index;
-  uint64_t offset;
-  std::span<const uint8_t> bytes;
-};
-
-Status Damaged(const std::string& journal_path, const std::string& why) {
-  return Status(StatusCode::kCorrupt,
-                "Das Journal '" + journal_path + "' ist beschädigt (" + why +
-                    "); die Tabelle wurde nicht verändert. Bitte sichern Sie die Tabellendateien "
-                    "und das Journal");
+// A journal that must not be applied: the user keeps everything as it is,
+// so that nothing of what the files hold now gets lost.
+Status Refused(const std::string& why) {
+  return Status(StatusCode::kCorrupt, why +
+                                          " Tabelle und Journal bleiben unverändert. Bitte "
+                                          "bewahren Sie die Tabellendateien und das Journal auf.");
 }
 
-Status Parse(std::span<const uint8_t> body, const std::string& journal_path,
-             std::vector<ParsedFile>* files, std::vector<ParsedEntry>* entries) {
-  Cursor in(body);
-  const uint8_t* magic;
-  uint32_t file_count;
-  if (!in.Take(sizeof kMagic, &magic) || std::memcmp(magic, kMagic, sizeof kMagic) != 0 ||
-      !in.U32(&file_count) || file_count == 0 || file_count > 16) {
-    return Damaged(journal_path, "Kopf");
+Status ChangedSince(const std::string& table, const std::string& journal_path,
+                    const std::string& file, const std::string& what) {
+  return Refused("Die Tabelle '" + table +
+                 "' wurde nach einer unterbrochenen Änderung von einem anderen Programm geändert "
+                 "(Datei '" + file + "', " + what + "). Das Journal '" + journal_path +
+                 "' wird deshalb nicht angewandt: es würde diese Änderungen zerstören.");
+}
+
+Status Missing(const std::string& table, const std::string& journal_path,
+               const std::string& file) {
+  return Refused("Das Journal '" + journal_path + "' nennt die Datei '" + file + "' der Tabelle '" +
+                 table + "', die fehlt; ohne sie kann die unterbrochene Änderung nicht "
+                 "zurückgenommen werden.");
+}
+
+// The path of each file the journal names, taken from `file_paths` by name.
+// A file the post created and the caller does not know lies beside the .db.
+Status MatchFiles(const Contents& contents, const std::string& journal_path,
+                  std::span<const std::string> file_paths, std::vector<std::string>* paths) {
+  const std::string& table = file_paths[0];
+  if (!SameNameIgnoringCase(contents.files[0].name, BaseName(table))) {
+    return Refused("Das Journal '" + journal_path + "' gehört zur Tabelle '" +
+                   contents.files[0].name + "', nicht zu '" + table +
+                   "'; es wird nicht angewandt.");
   }
-  for (uint32_t i = 0; i < file_count; ++i) {
-    uint16_t name_length;
-    const uint8_t* name;
-    uint64_t size;
-    if (!in.U16(&name_length) || !in.Take(name_length, &name) || !in.U64(&size)) {
-      return Damaged(journal_path, "Dateiliste");
+  paths->assign(contents.files.size(), "");
+  (*paths)[0] = table;
+  std::vector<bool> named(file_paths.size(), false);
+  named[0] = true;
+  for (size_t j = 1; j < contents.files.size(); ++j) {
+    const FileEntry& saved = contents.files[j];
+    for (size_t k = 1; k < file_paths.size() && (*paths)[j].empty(); ++k) {
+      if (!named[k] && SameNameIgnoringCase(saved.name, BaseName(file_paths[k]))) {
+        (*paths)[j] = file_paths[k];
+        named[k] = true;
+      }
     }
-    files->push_back({std::string(reinterpret_cast<const char*>(name), name_length), size});
+    if (!(*paths)[j].empty()) continue;
+    if (saved.size_before != kAbsent) return Missing(table, journal_path, saved.name);
+    (*paths)[j] = table.substr(0, table.size() - BaseName(table).size()) + saved.name;
   }
-  while (in.pos() < body.size()) {
-    size_t start = in.pos();
-    uint8_t kind, file_index;
-    uint64_t offset;
-    uint32_t length, crc;
-    const uint8_t* bytes;
-    if (!in.U8(&kind) || kind != kEntryKind || !in.U8(&file_index) || !in.U64(&offset) ||
-        !in.U32(&length) || !in.Take(length, &bytes) || !in.U32(&crc)) {
-      return Damaged(journal_path, "Eintrag");
-    }
-    if (file_index >= files->size() ||
-        Crc32(body.subspan(start, in.pos() - 4 - start)) != crc) {
-      return Damaged(journal_path, "Eintrag");
-    }
-    entries->push_back({file_index, offset, std::span<const uint8_t>(bytes, length)});
+  for (size_t k = 1; k < file_paths.size(); ++k) {
+    if (named[k]) continue;
+    return Refused("Zur Tabelle '" + table + "' gehört die Datei '" + BaseName(file_paths[k]) +
+                   "', die das Journal '" + journal_path +
+                   "' nicht nennt: sie ist nach der unterbrochenen Änderung hinzugekommen.");
   }
   return Status::Ok();
 }
 
-Status Restore(Env& env, const ParsedFile& saved, const std::string& path,
-               const std::vector<ParsedEntry>& entries, uint8_t index) {
-  if (saved.original_size == kAbsent) {
+// Ok when file `index` holds, region by region, the post's old or new bytes
+// and a size between its sizes before and after the post: the state the
+// post and a roll back can leave, in whatever order their writes reached
+// the disk. Anything else was written by another program since.
+Status CheckUnchangedSince(Env& env, const Contents& contents, uint8_t index,
+                           const std::string& path, const std::string& table,
+                           const std::string& journal_path) {
+  const FileEntry& saved = contents.files[index];
+  if (!env.Exists(path)) {
+    return saved.size_before == kAbsent ? Status::Ok() : Missing(table, journal_path, saved.name);
+  }
+  auto opened = env.Open(path, OpenMode::kRead);
+  if (!opened.ok()) return opened.status();
+  File& file = **opened;
+  auto size = file.Size();
+  if (!size.ok()) return size.status();
+  const uint64_t lowest = saved.size_before == kAbsent ? 0 : saved.size_before;
+  if (*size < lowest || *size > saved.size_after) {
+    const std::string expected =
+        lowest == saved.size_after
+            ? std::to_string(lowest)
+            : std::to_string(lowest) + " bis " + std::to_string(saved.size_after);
+    return ChangedSince(table, journal_path, saved.name,
+                        "Größe " + std::to_string(*size) + " Bytes statt " + expected);
+  }
+  std::vector<uint8_t> now;
+  for (const ImageEntry& image : contents.images) {
+    if (image.file_index != index) continue;
+    const uint64_t length = image.old_bytes.size();
+    now.resize(length);
+    PX_RETURN_IF_ERROR(ReadExactly(file, image.offset, now, path));
+    const std::vector<uint64_t> starts = journal::PieceStarts(image.offset, length);
+    for (size_t p = 0; p < starts.size(); ++p) {
+      const uint64_t end = p + 1 < starts.size() ? starts[p + 1] : length;
+      const auto piece = std::span<const uint8_t>(now).subspan(starts[p], end - starts[p]);
+      const bool old = std::memcmp(piece.data(), image.old_bytes.data() + starts[p],
+                                   piece.size()) == 0;
+      if (old || Crc32(piece) == image.new_piece_crcs[p]) continue;
+      return ChangedSince(table, journal_path, saved.name,
+                          "Bytes ab " + std::to_string(image.offset + starts[p]));
+    }
+  }
+  return Status::Ok();
+}
+
+Status Restore(Env& env, const Contents& contents, uint8_t index, const std::string& path) {
+  const FileEntry& saved = contents.files[index];
+  if (saved.size_before == kAbsent) {
     if (!env.Exists(path)) return Status::Ok();
     return env.Remove(path);
   }
   auto opened = env.Open(path, OpenMode::kReadWrite);
   if (!opened.ok()) return opened.status();
   File& file = **opened;
-  for (const ParsedEntry& entry : entries) {
-    if (entry.file_index == index) PX_RETURN_IF_ERROR(file.WriteAt(entry.offset, entry.bytes));
+  for (const ImageEntry& image : contents.images) {
+    if (image.file_index == index) PX_RETURN_IF_ERROR(file.WriteAt(image.offset, image.old_bytes));
   }
-  PX_RETURN_IF_ERROR(file.Truncate(saved.original_size));
+  PX_RETURN_IF_ERROR(file.Truncate(saved.size_before));
   return file.Sync();
 }
 
 }  // namespace
 
-std::string RollbackJournal::PathFor(const std::string& db_path) { return db_path + "-journal"; }
+std::string RollbackJournal::PathFor(Env& env, const std::string& db_path) {
+  return env.ResolvedPath(db_path) + "-journal";
+}
 
 Status RollbackJournal::Write(Env& env, const std::string& journal_path,
                               std::span<const TableFile> files, std::span<const Region> regions) {
-  std::vector<uint8_t> out;
-  Put(out, kMagic, sizeof kMagic);
-  Put32(out, static_cast<uint32_t>(files.size()));
-  std::vector<uint64_t> sizes;
+  Contents contents;
   for (const TableFile& f : files) {
-    uint64_t size = kAbsent;
+    FileEntry entry{BaseName(f.path), kAbsent, 0};
     if (f.file != nullptr) {
-      auto got = f.file->Size();
-      if (!got.ok()) return got.status();
-      size = *got;
+      auto size = f.file->Size();
+      if (!size.ok()) return size.status();
+      entry.size_before = entry.size_after = *size;
     }
-    sizes.push_back(size);
-    std::string name = BaseName(f.path);
-    Put16(out, static_cast<uint16_t>(name.size()));
-    Put(out, name.data(), name.size());
-    Put64(out, size);
+    contents.files.push_back(std::move(entry));
   }
-  uint32_t entry_count = 0;
   for (const Region& r : regions) {
-    const TableFile& f = files[r.file_index];
-    if (f.file == nullptr || r.offset >= sizes[r.file_index]) continue;
-    uint64_t length = std::min(r.length, sizes[r.file_index] - r.offset);
-    size_t start = out.size();
-    Put8(out, kEntryKind);
-    Put8(out, static_cast<uint8_t>(r.file_index));
-    Put64(out, r.offset);
-    Put32(out, static_cast<uint32_t>(length));
-    size_t data_at = out.size();
-    out.resize(out.size() + length);
-    PX_RETURN_IF_ERROR(ReadExactly(*f.file, r.offset,
-                                   std::span<uint8_t>(out.data() + data_at, length), f.path));
-    Put32(out, Crc32(std::span<const uint8_t>(out.data() + start, out.size() - start)));
-    ++entry_count;
+    FileEntry& entry = contents.files[r.file_index];
+    entry.size_after = std::max<uint64_t>(entry.size_after, r.offset + r.new_bytes.size());
+    if (entry.size_before == kAbsent || r.offset >= entry.size_before) continue;
+    const uint64_t length = std::min<uint64_t>(r.new_bytes.size(), entry.size_before - r.offset);
+    ImageEntry image;
+    image.file_index = static_cast<uint8_t>(r.file_index);
+    image.offset = r.offset;
+    image.old_bytes.resize(length);
+    PX_RETURN_IF_ERROR(
+        ReadExactly(*files[r.file_index].file, r.offset, image.old_bytes, files[r.file_index].path));
+    const std::vector<uint64_t> starts = journal::PieceStarts(r.offset, length);
+    for (size_t p = 0; p < starts.size(); ++p) {
+      const uint64_t end = p + 1 < starts.size() ? starts[p + 1] : length;
+      image.new_piece_crcs.push_back(Crc32(r.new_bytes.subspan(starts[p], end - starts[p])));
+    }
+    contents.images.push_back(std::move(image));
   }
 
+  const std::vector<uint8_t> body = journal::EncodeBody(contents);
   auto created = env.Open(journal_path, OpenMode::kCreateExclusive);
   if (!created.ok()) return created.status();
   File& journal = **created;
   // The seal goes out only after the images are durable, so a sealed journal
   // always holds complete images.
-  PX_RETURN_IF_ERROR(journal.WriteAt(0, out));
+  PX_RETURN_IF_ERROR(journal.WriteAt(0, body));
   PX_RETURN_IF_ERROR(journal.Sync());
-  std::vector<uint8_t> seal;
-  Put8(seal, kSealKind);
-  Put(seal, "SEAL", 4);
-  Put32(seal, entry_count);
-  Put32(seal, Crc32(out));
-  PX_RETURN_IF_ERROR(journal.WriteAt(out.size(), seal));
+  PX_RETURN_IF_ERROR(journal.WriteAt(
+      body.size(), journal::EncodeSeal(body, static_cast<uint32_t>(contents.images.size()))));
   PX_RETURN_IF_ERROR(journal.Sync());
   return env.SyncDir(DirName(journal_path));
 }
@@ -240,52 +212,38 @@ Status RollbackJournal::Commit(Env& env, const std::string& journal_path) {
 Status RollbackJournal::RollBack(Env& env, const std::string& journal_path,
                                  std::span<const std::string> file_paths) {
   if (!env.Exists(journal_path)) return Status::Ok();
-  auto opened = env.Open(journal_path, OpenMode::kRead);
-  if (!opened.ok()) return opened.status();
-  auto size = (*opened)->Size();
-  if (!size.ok()) return size.status();
-  if (*size > kMaxJournalSize) return Damaged(journal_path, "Größe");
-  std::vector<uint8_t> bytes(static_cast<size_t>(*size));
-  PX_RETURN_IF_ERROR(ReadExactly(**opened, 0, bytes, journal_path));
-  opened->reset();
-
-  const bool sealed = bytes.size() >= kSealSize &&
-                      bytes[bytes.size() - kSealSize] == kSealKind &&
-                      std::memcmp(&bytes[bytes.size() - kSealSize + 1], "SEAL", 4) == 0;
-  if (!sealed) {
-    // A seal whose marker alone is damaged still carries the checksum of
-    // everything before it. Such a journal may be the only copy of a
-    // half-written post's original bytes, so it must not be taken for one
-    // whose writer died before sealing it.
-    if (bytes.size() >= kSealSize &&
-        Crc32(std::span<const uint8_t>(bytes.data(), bytes.size() - kSealSize)) ==
-            LoadLe32(bytes.data() + bytes.size() - 4)) {
-      return Damaged(journal_path, "Siegel");
-    }
-    // The writer died before the seal: no table file has been touched.
-    return Commit(env, journal_path);
-  }
-  std::span<const uint8_t> body(bytes.data(), bytes.size() - kSealSize);
-  const uint8_t* seal = bytes.data() + body.size();
-  if (Crc32(body) != LoadLe32(seal + 9)) return Damaged(journal_path, "Prüfsumme");
-
-  std::vector<ParsedFile> files;
-  std::vector<ParsedEntry> entries;
-  PX_RETURN_IF_ERROR(Parse(body, journal_path, &files, &entries));
-  if (entries.size() != LoadLe32(seal + 5)) return Damaged(journal_path, "Anzahl der Einträge");
-  if (files.size() != file_paths.size()) {
-    return Status(StatusCode::kCorrupt,
-                  "Das Journal '" + journal_path + "' gehört nicht zu dieser Tabelle");
-  }
-  for (size_t i = 0; i < files.size(); ++i) {
-    if (!SameNameIgnoringCase(files[i].name, BaseName(file_paths[i]))) {
+  std::vector<uint8_t> bytes;
+  {
+    auto opened = env.Open(journal_path, OpenMode::kRead);
+    if (!opened.ok()) return opened.status();
+    auto size = (*opened)->Size();
+    if (!size.ok()) return size.status();
+    if (*size > journal::kMaxSize) {
       return Status(StatusCode::kCorrupt,
-                    "Das Journal '" + journal_path + "' gehört nicht zu dieser Tabelle");
+                    "Das Journal '" + journal_path +
+                        "' ist zu groß für ein Journal dieser Anwendung; die Tabelle wurde nicht "
+                        "verändert. Bitte sichern Sie die Tabellendateien und das Journal");
     }
+    bytes.resize(static_cast<size_t>(*size));
+    PX_RETURN_IF_ERROR(ReadExactly(**opened, 0, bytes, journal_path));
   }
-  for (size_t i = 0; i < files.size(); ++i) {
-    PX_RETURN_IF_ERROR(
-        Restore(env, files[i], file_paths[i], entries, static_cast<uint8_t>(i)));
+
+  journal::Sealing sealing;
+  Contents contents;
+  PX_RETURN_IF_ERROR(journal::Decode(bytes, journal_path, &sealing, &contents));
+  // The writer died before the seal: no table file has been touched.
+  if (sealing == journal::Sealing::kCutShort) return Commit(env, journal_path);
+
+  std::vector<std::string> paths;
+  PX_RETURN_IF_ERROR(MatchFiles(contents, journal_path, file_paths, &paths));
+  // Every file is checked before the first is written, so a refusal leaves
+  // all of them as they are.
+  for (size_t i = 0; i < paths.size(); ++i) {
+    PX_RETURN_IF_ERROR(CheckUnchangedSince(env, contents, static_cast<uint8_t>(i), paths[i],
+                                           file_paths[0], journal_path));
+  }
+  for (size_t i = 0; i < paths.size(); ++i) {
+    PX_RETURN_IF_ERROR(Restore(env, contents, static_cast<uint8_t>(i), paths[i]));
   }
   PX_RETURN_IF_ERROR(env.SyncDir(DirName(file_paths[0])));
   return Commit(env, journal_path);

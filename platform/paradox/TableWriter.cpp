@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "platform/paradox/AtomicPost.h"
+#include "platform/paradox/BdeLockFiles.h"
 #include "platform/paradox/ByteCoding.h"
 #include "platform/paradox/Cipher.h"
 #include "platform/paradox/CompanionFiles.h"
@@ -57,9 +58,15 @@ TableWriter::TableWriter(Table& table, Env& env)
     : t_(table),
       env_(env),
       locks_(*table.file_, table.path_),
-      journal_path_(RollbackJournal::PathFor(table.path_)),
+      journal_path_(RollbackJournal::PathFor(env, table.path_)),
       px_path_(CompanionFiles::FindOne(env, table.path_, ".px")),
-      val_path_(CompanionFiles::FindOne(env, table.path_, ".val")) {}
+      val_path_(CompanionFiles::FindOne(env, table.path_, ".val")) {
+  // The journal names the files as they really are, so that it is found and
+  // understood under every name of the table.
+  resolved_paths_.push_back(env.ResolvedPath(table.path_));
+  if (!px_path_.empty()) resolved_paths_.push_back(env.ResolvedPath(px_path_));
+  if (!val_path_.empty()) resolved_paths_.push_back(env.ResolvedPath(val_path_));
+}
 
 TableWriter::~TableWriter() {
   locks_.UnlockRecord();
@@ -82,6 +89,9 @@ Status TableWriter::BeginChange(bool keep_exclusive) {
     return Status(StatusCode::kReadOnly,
                   "Die Tabelle '" + t_.path_ + "' ist nur zum Lesen geöffnet.");
   }
+  // Checked before anything is written (a dead writer's journal included):
+  // the label application's engine would not see it.
+  PX_RETURN_IF_ERROR(BdeLockFiles::CheckNotInUse(env_, resolved_paths_[0], t_.path_));
   return ViewConsistently(keep_exclusive);
 }
 
@@ -130,11 +140,8 @@ Status TableWriter::ViewConsistently(bool keep_exclusive) {
 }
 
 Status TableWriter::RollBackHotJournal() {
-  std::vector<std::string> paths = {t_.path_};
-  if (!px_path_.empty()) paths.push_back(px_path_);
-  if (!val_path_.empty()) paths.push_back(val_path_);
   stale_ = true;
-  return RollbackJournal::RollBack(env_, journal_path_, paths);
+  return RollbackJournal::RollBack(env_, journal_path_, resolved_paths_);
 }
 
 Status TableWriter::Refresh() {
@@ -531,9 +538,9 @@ void TableWriter::RecountFrom(size_t chain_index) {
 // Posts
 
 std::vector<RollbackJournal::TableFile> TableWriter::JournalFiles() const {
-  std::vector<RollbackJournal::TableFile> files = {{t_.path_, t_.file_.get()}};
-  if (!px_path_.empty()) files.push_back({px_path_, px_file_.get()});
-  if (!val_path_.empty()) files.push_back({val_path_, val_file_.get()});
+  std::vector<RollbackJournal::TableFile> files = {{resolved_paths_[0], t_.file_.get()}};
+  if (!px_path_.empty()) files.push_back({resolved_paths_[1], px_file_.get()});
+  if (!val_path_.empty()) files.push_back({resolved_paths_.back(), val_file_.get()});
   return files;
 }
 

@@ -105,6 +105,9 @@ class TableWriter {
   std::string journal_path_;
   std::string px_path_;
   std::string val_path_;
+  // The .db, and the .px and .val when they exist, with every symbolic link
+  // followed: the names the journal gives them.
+  std::vector<std::string> resolved_paths_;
 
   bool prepared_ = false;  // checks passed and index loaded for the current state
   bool stale_ = false;     // memory may differ from the files: reload before use

@@ -26,7 +26,7 @@ using Bytes = std::optional<std::vector<uint8_t>>;
 
 const std::string kDb = "/m/userlabels2.db";
 const std::vector<std::string> kFiles = {kDb, "/m/userlabels2.px", "/m/userlabels2.val",
-                                         px::RollbackJournal::PathFor(kDb)};
+                                         kDb + "-journal"};
 
 std::vector<Bytes> Take(testsupport::MemoryEnv& env) {
   std::vector<Bytes> files;

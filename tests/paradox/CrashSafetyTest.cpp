@@ -39,7 +39,7 @@ using writetest::Files;
 using writetest::Row;
 
 const std::string kPath = "/c/labels.db";
-const std::string kJournal = px::RollbackJournal::PathFor(kPath);
+const std::string kJournal = kPath + "-journal";
 
 // Ten records a block, a .val and a two-level index, so that posts touch
 // every kind of file and block.
@@ -263,6 +263,64 @@ TEST(HotJournalTest, OnlyAWritableOpenRollsBackAHalfWrittenPost) {
     EXPECT_EQ(writetest::Snapshot(env, kPath), before);
     return;
   }
+}
+
+// A writer died mid-post, and then another program that knows nothing of
+// our journal added 60 records. Applying the journal now would write old
+// blocks over theirs and cut the files: the open refuses instead, and the
+// files and the journal stay as they are for the user to keep.
+TEST(HotJournalTest, RecordsAddedByAnotherProgramAfterACrashAreNeverRolledOver) {
+  std::vector<Row> rows;
+  for (int k = 0; k < 100; k += 2) rows.push_back(KeyedRow(k));
+  int refused = 0;
+  bool completed = false;
+  for (int n = 1; !completed; ++n) {
+    ASSERT_LT(n, 100) << "the post never completed";
+    MemoryEnv env;
+    writetest::Create(env, kPath, Spec(), rows);
+    FaultInjectingEnv faulty(env);
+    {
+      auto table = writetest::OpenWritable(faulty, kPath);
+      ASSERT_NE(table, nullptr);
+      faulty.CrashAt(n);
+      completed = InsertKey(*table, 5).ok() && !faulty.crashed();
+    }
+    faulty.Restart();
+    const auto journal = env.FileBytes(kJournal);
+    if (!journal) continue;
+    const std::string where = "crash at operation " + std::to_string(n);
+
+    // The other program, blind to the journal.
+    ASSERT_TRUE(env.Remove(kJournal).ok());
+    {
+      px::OpenOptions options;
+      options.read_only = false;
+      auto other = px::Table::Open(env, kPath, options);
+      if (!other.ok()) continue;  // too half-written for any program to add to
+      for (int k = 1001; k < 1121; k += 2) ASSERT_TRUE(InsertKey(**other, k).ok()) << where;
+    }
+    env.SetFile(kJournal, *journal);
+    const Files changed = writetest::Snapshot(env, kPath);
+
+    for (const bool read_only : {true, false}) {
+      px::OpenOptions options;
+      options.read_only = read_only;
+      auto opened = px::Table::Open(env, kPath, options);
+      ASSERT_FALSE(opened.ok()) << where;
+      EXPECT_EQ(opened.status().code(), StatusCode::kCorrupt) << where;
+      if (!read_only) {
+        EXPECT_NE(opened.status().message().find("von einem anderen Programm geändert"),
+                  std::string::npos)
+            << where << ": " << opened.status().message();
+      }
+      EXPECT_EQ(writetest::Snapshot(env, kPath), changed) << where;
+      EXPECT_EQ(env.FileBytes(kJournal), journal) << where;
+    }
+    ++refused;
+  }
+  // At least the crash right after the seal and the one at the journal's
+  // removal leave a table another program can write to.
+  EXPECT_GE(refused, 2);
 }
 
 // A real process posting in a loop is killed at random moments. The table

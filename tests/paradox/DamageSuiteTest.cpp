@@ -37,7 +37,7 @@ const std::string kDir = "/d/";
 const std::string kDb = kDir + "t.db";
 const std::string kPx = kDir + "t.px";
 const std::string kVal = kDir + "t.val";
-const std::string kJournal = px::RollbackJournal::PathFor(kDb);
+const std::string kJournal = kDb + "-journal";
 const std::vector<std::string> kAllFiles = {kDb, kPx, kVal, kJournal};
 
 using State = std::vector<std::optional<Bytes>>;  // kAllFiles, in order
@@ -436,7 +436,7 @@ TEST_F(DamageSuiteTest, HotJournalOfAnotherTableIsRefusedAndKept) {
           writetest::Encode(*table, {FieldValue::Text(Key(5)), FieldValue::Text("neu")}));
       table.reset();
       faulty.Restart();
-      auto journal = copy.FileBytes(px::RollbackJournal::PathFor(kDir + "other.db"));
+      auto journal = copy.FileBytes(kDir + "other.db-journal");
       if (journal && copy.FileBytes(kDir + "other.db") != moved.FileBytes(kDir + "other.db")) {
         foreign = journal;
       }

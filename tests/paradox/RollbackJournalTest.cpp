@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,7 +19,7 @@ using testsupport::MemoryEnv;
 const std::string kDb = "/t/labels.db";
 const std::string kPx = "/t/labels.px";
 const std::string kVal = "/t/labels.val";
-const std::string kJournal = RollbackJournal::PathFor(kDb);
+const std::string kJournal = kDb + "-journal";
 
 std::vector<uint8_t> Bytes(size_t n, uint8_t seed) {
   std::vector<uint8_t> v(n);
@@ -43,18 +45,20 @@ Status Post(Env& env) {
   if (!px.ok()) return px.status();
   std::vector<RollbackJournal::TableFile> files = {
       {kDb, db->get()}, {kPx, px->get()}, {kVal, nullptr}};
+  const std::vector<uint8_t> header = Bytes(64, 1), inner = Bytes(2048, 2), grown = Bytes(2048, 3),
+                             index = Bytes(1024, 4), created = Bytes(100, 5);
   std::vector<RollbackJournal::Region> regions = {
-      {0, 0, 64}, {0, 2048, 2048}, {0, 4096, 2048}, {1, 0, 1024}};
+      {0, 0, header}, {0, 2048, inner}, {0, 4096, grown}, {1, 0, index}, {2, 0, created}};
   PX_RETURN_IF_ERROR(RollbackJournal::Write(env, kJournal, files, regions));
-  PX_RETURN_IF_ERROR((*db)->WriteAt(0, Bytes(64, 1)));
-  PX_RETURN_IF_ERROR((*db)->WriteAt(2048, Bytes(2048, 2)));
-  PX_RETURN_IF_ERROR((*db)->WriteAt(4096, Bytes(2048, 3)));  // grows the file
+  PX_RETURN_IF_ERROR((*db)->WriteAt(0, header));
+  PX_RETURN_IF_ERROR((*db)->WriteAt(2048, inner));
+  PX_RETURN_IF_ERROR((*db)->WriteAt(4096, grown));  // grows the file
   PX_RETURN_IF_ERROR((*db)->Sync());
-  PX_RETURN_IF_ERROR((*px)->WriteAt(0, Bytes(1024, 4)));
+  PX_RETURN_IF_ERROR((*px)->WriteAt(0, index));
   PX_RETURN_IF_ERROR((*px)->Sync());
   auto val = env.Open(kVal, OpenMode::kCreateExclusive);
   if (!val.ok()) return val.status();
-  PX_RETURN_IF_ERROR((*val)->WriteAt(0, Bytes(100, 5)));
+  PX_RETURN_IF_ERROR((*val)->WriteAt(0, created));
   PX_RETURN_IF_ERROR((*val)->Sync());
   PX_RETURN_IF_ERROR(env.SyncDir("/t"));
   return RollbackJournal::Commit(env, kJournal);
@@ -185,6 +189,115 @@ TEST_F(RollbackJournalTest, DamagedOrForeignSealedJournalIsRefusedAndKept) {
 
   EXPECT_TRUE(Recover(memory_).ok());
   EXPECT_EQ(Take(memory_), before_);
+}
+
+// The journal of a post that crashed right after sealing it.
+std::vector<uint8_t> SealedJournal(MemoryEnv& memory) {
+  FaultInjectingEnv env(memory);
+  env.CrashAt(5);  // create, write, sync, seal, sync: the directory sync fails
+  EXPECT_FALSE(Post(env).ok());
+  return memory.FileBytes(kJournal).value_or(std::vector<uint8_t>());
+}
+
+void Put(MemoryEnv& memory, const Snapshot& files) {
+  memory.SetFile(kDb, *files.db);
+  memory.SetFile(kPx, *files.px);
+  if (files.val) memory.SetFile(kVal, *files.val);
+  if (!files.val && memory.Exists(kVal)) {
+    ASSERT_TRUE(memory.Remove(kVal).ok());
+  }
+}
+
+void Resize(MemoryEnv& memory, const std::string& path, size_t size) {
+  std::vector<uint8_t> bytes = *memory.FileBytes(path);
+  bytes.resize(size, 0x5A);
+  memory.SetFile(path, bytes);
+}
+
+// Another program wrote to the table after the post died: whether the post
+// had reached the files or not, a roll back would destroy that program's
+// writes. Nothing is written, the journal stays, and the error says why.
+TEST_F(RollbackJournalTest, ForeignChangesSinceTheCrashAreNeverRolledOver) {
+  const std::vector<uint8_t> journal = SealedJournal(memory_);
+  ASSERT_FALSE(journal.empty());
+  struct Change {
+    const char* name;
+    std::function<void(MemoryEnv&)> apply;
+    std::vector<std::string> paths;  // the table's files now
+    const char* says;
+  };
+  const std::vector<std::string> all = {kDb, kPx, kVal};
+  const std::vector<Change> changes = {
+      {"a byte inside a region the post overwrites",
+       [](MemoryEnv& m) {
+         std::vector<uint8_t> db = *m.FileBytes(kDb);
+         db[2600] ^= 0xFF;
+         m.SetFile(kDb, db);
+       },
+       all, "(Datei 'labels.db', Bytes ab 2560)"},
+      {"the .db grown beyond the post", [](MemoryEnv& m) { Resize(m, kDb, 8192); }, all,
+       "(Datei 'labels.db', Größe 8192 Bytes statt 4096 bis 6144)"},
+      {"the .px cut below its old size", [](MemoryEnv& m) { Resize(m, kPx, 1000); }, all,
+       "(Datei 'labels.px', Größe 1000 Bytes statt 2048)"},
+      {"the .px gone", [](MemoryEnv& m) { ASSERT_TRUE(m.Remove(kPx).ok()); }, {kDb, kVal},
+       "nennt die Datei 'labels.px' der Tabelle '/t/labels.db', die fehlt"},
+      {"a companion the journal does not name",
+       [](MemoryEnv& m) { m.SetFile("/t/labels.mb", {1, 2, 3}); },
+       {kDb, kPx, kVal, "/t/labels.mb"}, "gehört die Datei 'labels.mb', die das Journal"},
+      {"the journal of another table", [](MemoryEnv&) {}, {"/t/other.db", "/t/other.px"},
+       "gehört zur Tabelle 'labels.db', nicht zu '/t/other.db'"},
+  };
+  for (const Snapshot& state : {before_, after_}) {
+    for (const Change& change : changes) {
+      const std::string where = std::string(change.name) + (state == before_ ? ", before" : ", after");
+      Put(memory_, state);
+      memory_.SetFile(kJournal, journal);
+      change.apply(memory_);
+      const Snapshot changed = Take(memory_);
+      const auto mb = memory_.FileBytes("/t/labels.mb");
+
+      const Status status = RollbackJournal::RollBack(memory_, kJournal, change.paths);
+      EXPECT_EQ(status.code(), StatusCode::kCorrupt) << where;
+      EXPECT_NE(status.message().find(change.says), std::string::npos)
+          << where << ": " << status.message();
+      EXPECT_NE(status.message().find("Bitte bewahren Sie die Tabellendateien und das Journal auf"),
+                std::string::npos)
+          << where;
+      EXPECT_EQ(Take(memory_), changed) << where;
+      EXPECT_EQ(memory_.FileBytes("/t/labels.mb"), mb) << where;
+      EXPECT_EQ(memory_.FileBytes(kJournal), journal) << where;
+      if (mb) {
+        ASSERT_TRUE(memory_.Remove("/t/labels.mb").ok());
+      }
+    }
+  }
+}
+
+// What a crash can leave without another program: each region's 512-byte
+// pieces old or new in any mixture (a disk writes a sector whole, not a
+// block), files between their old and new size. All of it rolls back.
+TEST_F(RollbackJournalTest, RegionsWrittenPieceByPieceStillRollBack) {
+  const std::vector<uint8_t> journal = SealedJournal(memory_);
+  ASSERT_FALSE(journal.empty());
+  for (int mixture = 0; mixture < 4; ++mixture) {
+    Put(memory_, before_);
+    memory_.SetFile(kJournal, journal);
+    std::vector<uint8_t> db = *before_.db;
+    // Pieces 0 and 2 of the region at 2048 new, 1 and 3 old; or the reverse.
+    for (size_t piece = mixture % 2; piece < 4; piece += 2) {
+      std::copy_n(after_.db->begin() + 2048 + 512 * piece, 512, db.begin() + 2048 + 512 * piece);
+    }
+    if (mixture >= 2) {
+      // The grown part half there, the header new.
+      std::copy_n(after_.db->begin(), 64, db.begin());
+      db.insert(db.end(), after_.db->begin() + 4096, after_.db->begin() + 5120);
+    }
+    memory_.SetFile(kDb, db);
+    const Status status = Recover(memory_);
+    EXPECT_TRUE(status.ok()) << mixture << ": " << status.message();
+    EXPECT_EQ(Take(memory_), before_) << mixture;
+    EXPECT_FALSE(memory_.Exists(kJournal)) << mixture;
+  }
 }
 
 TEST_F(RollbackJournalTest, ExistingJournalBlocksANewPost) {

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <set>
 
 namespace testsupport {
 
@@ -56,6 +57,7 @@ struct MemoryEnv::Node {
 struct MemoryEnv::State {
   mutable std::mutex mutex;
   std::map<std::string, std::shared_ptr<Node>> files;
+  std::set<std::string> held_by_others;
   uint64_t next_owner = 1;
 };
 
@@ -257,6 +259,20 @@ StatusOr<std::vector<std::string>> MemoryEnv::ListDir(const std::string& dir) {
     if (ParentOf(path) == dir) names.push_back(path.substr(path.find_last_of('/') + 1));
   }
   return names;
+}
+
+void MemoryEnv::SetHeldByAnotherProcess(const std::string& path, bool held) {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  if (held) {
+    state_->held_by_others.insert(path);
+  } else {
+    state_->held_by_others.erase(path);
+  }
+}
+
+bool MemoryEnv::HeldByAnotherProcess(const std::string& path) {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  return state_->held_by_others.count(path) != 0;
 }
 
 }  // namespace testsupport

@@ -34,6 +34,8 @@ class MemoryEnv : public px::Env {
   bool CopyFromDisk(const std::filesystem::path& from, const std::string& to);
   // ReadAt calls made on `path` so far, through every handle.
   uint64_t ReadCalls(const std::string& path) const;
+  // As if a live process of another program had `path` open.
+  void SetHeldByAnotherProcess(const std::string& path, bool held);
 
   px::StatusOr<std::unique_ptr<px::File>> Open(const std::string& path, px::OpenMode mode) override;
   bool Exists(const std::string& path) override;
@@ -42,6 +44,7 @@ class MemoryEnv : public px::Env {
   px::Status Rename(const std::string& from, const std::string& to) override;
   px::Status SyncDir(const std::string& dir) override;
   px::StatusOr<std::vector<std::string>> ListDir(const std::string& dir) override;
+  bool HeldByAnotherProcess(const std::string& path) override;
 
   struct Node;
   struct State;

@@ -6,10 +6,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/paradox/Env.h"
 #include "platform/paradox/SystemErrorText.h"
+#include "platform/paradox/posix/FileHolders.h"
 
 namespace px {
 namespace {
@@ -198,6 +201,16 @@ class PosixEnv : public Env {
     }
     ::closedir(handle);
     return names;
+  }
+
+  std::string ResolvedPath(const std::string& path) override {
+    char resolved[PATH_MAX];
+    if (::realpath(path.c_str(), resolved) == nullptr) return path;
+    return resolved;
+  }
+
+  bool HeldByAnotherProcess(const std::string& path) override {
+    return posix::LockedByAnotherProcess(path) || posix::OpenInAnotherProcess(path);
   }
 };
 
