@@ -16,6 +16,11 @@ Status AtomicPost::Undo(Env& env, const std::string& journal_path, Status failur
   const std::vector<std::string> file_paths = paths();
   Status undone = RollbackJournal::RollBack(env, journal_path, file_paths);
   if (undone.ok()) return failure;
+  // Refused, not failed: another program wrote meanwhile, and no later open
+  // will roll back either.
+  if (undone.code() == StatusCode::kCorrupt) {
+    return Status(failure.code(), failure.message() + " " + undone.message());
+  }
   return Status(failure.code(), failure.message() +
                                     " Die Änderung konnte nicht sofort zurückgenommen werden; "
                                     "das geschieht beim nächsten Öffnen der Tabelle.");

@@ -136,6 +136,40 @@ class RealWindowTest(unittest.TestCase):
             self.expect_exit()
         self.assertEqual(read_bytes(self.target), before)
 
+    def names(self, table):
+        dump = subprocess.run([PXTOOL, "dump", table], check=True, capture_output=True,
+                              text=True, timeout=PATIENCE).stdout
+        return [line.split(",")[0] for line in dump.splitlines()[1:]]
+
+    def test_while_the_label_application_holds_the_folder_the_import_waits_for_it(self):
+        before = read_bytes(self.target)
+        names_before = self.names(self.target)
+        self.start()
+        self.click_import()  # the current label type, pending in the lower grid
+        # The label application's engine marks the folder in use: a live
+        # process (this one) holds its lock file.
+        with open(os.path.join(self.sandbox, "profile", "PDOXUSRS.LCK"), "wb"):
+            self.click_import()  # posts the pending record first: refused
+            self.box(MAIN_TITLE)
+            self.shot("label-application-open")
+            self.desktop.key("Return")
+            self.back_to_main()
+
+            self.close_main()
+            self.box(MAIN_TITLE)
+            self.desktop.key("Return")
+            self.box("Sicher?")
+            self.desktop.key("Return")  # "Nein" keeps the record
+            self.back_to_main()
+            self.assertIsNone(self.program.poll())
+            self.assertEqual(read_bytes(self.target), before)
+        # Closed; its lock file stays behind, held by nobody.
+        self.close_main()
+        self.expect_exit()
+        names = self.names(self.target)
+        self.assertEqual(len(names), len(names_before) + 1, names)
+        self.assertTrue(set(names_before) < set(names), names)
+
     def test_boxes_carry_their_own_captions_and_the_delete_question_is_centred(self):
         before = read_bytes(self.source)
         self.start()
