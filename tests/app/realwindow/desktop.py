@@ -100,18 +100,26 @@ class Desktop:
         out = self.run(["xdotool", "getactivewindow"], check=False).strip()
         return out or None
 
-    def window_name(self, window):
-        return self.run(["xdotool", "getwindowname", window]).rstrip("\n")
+    def window_name(self, window, check=True):
+        """The title X holds for the window; None (with check=False) when the
+        window is gone."""
+        done = subprocess.run(["xdotool", "getwindowname", window], env=self.env,
+                              capture_output=True, text=True, timeout=PATIENCE)
+        if done.returncode != 0:
+            if check:
+                raise AssertionError("no window %s: %s" % (window, done.stderr))
+            return None
+        return done.stdout.rstrip("\n")
 
     def active_name(self):
         window = self.active_window()
-        return self.window_name(window) if window else None
+        return self.window_name(window, check=False) if window else None
 
     def wait_for_active(self, name):
         """Waits until the window with the keyboard is titled `name`; its id."""
         def check():
             window = self.active_window()
-            return window if window and self.window_name(window) == name else None
+            return window if window and self.window_name(window, check=False) == name else None
         try:
             return wait_until(check, "an active window titled %r" % name)
         except AssertionError:

@@ -46,6 +46,7 @@ class RealWindowTest(unittest.TestCase):
         self.source = os.path.join(self.sandbox, "program", "userlabels.db")
         self.target = os.path.join(self.sandbox, "profile", "userlabels2.db")
         self.desktop = Desktop().__enter__()
+        self.seen_boxes = set()
         self.addCleanup(self.temp.cleanup)
         self.addCleanup(self.desktop.__exit__, None, None, None)
 
@@ -57,12 +58,18 @@ class RealWindowTest(unittest.TestCase):
         self.assertEqual(self.desktop.window_name(self.main), MAIN_TITLE)
 
     def box(self, title):
-        """Waits for a box in front of the main window; its id. The title must
-        be exactly `title`: what the window manager draws is all the user has."""
+        """Waits for a new box in front of the main window; its id. The title
+        must be exactly `title`: what the window manager draws is all the user
+        has. A box answered before may still be active for a moment, and may
+        be gone by the time it is asked for its name: neither counts."""
+        seen = self.seen_boxes
         def check():
             window = self.desktop.active_window()
-            return window if window and window != self.main else None
+            if not window or window == self.main or window in seen:
+                return None
+            return window if self.desktop.window_name(window, check=False) is not None else None
         window = wait_until(check, "a box titled %r" % title)
+        seen.add(window)
         self.assertEqual(self.desktop.window_name(window), title)
         return window
 
