@@ -137,6 +137,14 @@ int CompareByWeights(const DriverWeights& driver, std::string_view a, std::strin
     if (prefix == a.size() && prefix == b.size()) return 0;
     a.remove_prefix(prefix);
     b.remove_prefix(prefix);
+    // Most keys part at a plain letter of another primary: decided there.
+    if (!a.empty() && !b.empty()) {
+      const DriverWeights::Entry& x = driver.entries[static_cast<uint8_t>(a[0])];
+      const DriverWeights::Entry& y = driver.entries[static_cast<uint8_t>(b[0])];
+      if (x.kind == Kind::kPlain && y.kind == Kind::kPlain && x.primary != y.primary) {
+        return x.primary < y.primary ? -1 : 1;
+      }
+    }
   }
 
   ElementReader ra(driver, a);
