@@ -86,6 +86,9 @@ std::string SystemErrorText(int error_number) {
 }
 
 #ifdef _WIN32
+// Not every SDK's headers name it.
+constexpr unsigned long kDiskQuotaExceeded = 1295;
+
 std::string WindowsErrorText(unsigned long error_code) {
   switch (error_code) {
     case ERROR_ACCESS_DENIED:
@@ -96,7 +99,7 @@ std::string WindowsErrorText(unsigned long error_code) {
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
       return "Kein Speicherplatz mehr auf dem Datenträger";
-    case ERROR_DISK_QUOTA_EXCEEDED:
+    case kDiskQuotaExceeded:
       return "Speicherkontingent überschritten";
     case ERROR_FILE_NOT_FOUND:
       return "Datei nicht gefunden";
