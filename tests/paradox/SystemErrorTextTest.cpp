@@ -1,7 +1,10 @@
 #include "platform/paradox/SystemErrorText.h"
 
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <string>
@@ -21,7 +24,9 @@ TEST(SystemErrorTextTest, FileErrorsHaveGermanWords) {
       {EPERM, "Zugriff verweigert"},
       {EROFS, "Schreibgeschütztes Dateisystem"},
       {ENOSPC, "Kein Speicherplatz mehr auf dem Datenträger"},
+#ifdef EDQUOT
       {EDQUOT, "Speicherkontingent überschritten"},
+#endif
       {ENOENT, "Datei oder Verzeichnis nicht gefunden"},
       {EBUSY, "Datei wird gerade benutzt"},
       {ETXTBSY, "Datei wird gerade benutzt"},
@@ -33,6 +38,7 @@ TEST(SystemErrorTextTest, FileErrorsHaveGermanWords) {
   EXPECT_EQ(SystemErrorText(9999), "Systemfehler 9999");
 }
 
+#ifndef _WIN32
 // The engine's Env puts those words into its messages.
 TEST(SystemErrorTextTest, PosixEnvFailuresNameTheCauseInGerman) {
   testsupport::TempDir dir;
@@ -56,6 +62,8 @@ TEST(SystemErrorTextTest, PosixEnvFailuresNameTheCauseInGerman) {
     EXPECT_EQ(opened.status().message(), c.message);
   }
 }
+
+#endif
 
 }  // namespace
 }  // namespace px

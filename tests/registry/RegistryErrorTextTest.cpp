@@ -1,3 +1,6 @@
+// The Wine registry exists on POSIX systems only.
+#ifndef _WIN32
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -25,3 +28,5 @@ TEST(RegistryErrorTextTest, AFileThatCannotBeReadNamesTheCauseInGerman) {
 }
 
 }  // namespace
+
+#endif
