@@ -1,7 +1,8 @@
 // A post must leave the table exactly as it was before or exactly as it is
 // after it, whatever fails and wherever the machine stops: at every single
-// file operation of a post, a crash (power cut: what was not synced is lost)
-// or a failed write (disk full, I/O error). And a real process killed in the
+// file operation of a post, a crash (power cut: what was not synced is lost,
+// or any part of it reached the disk, in any order) or a failed write (disk
+// full, I/O error). And a real process killed in the
 // middle of its posts leaves a table that opens sound and holds a prefix of
 // them.
 
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <random>
 #include <set>
 #include <thread>
@@ -154,12 +156,26 @@ class CrashSafetyTest : public ::testing::TestWithParam<CrashCase> {
     EXPECT_EQ(writetest::Findings(env, kPath), "") << where;
   }
 
+  // Crashes a fresh copy at every operation of the post in turn.
+  void CrashAtEveryOperation(std::optional<uint32_t> seed);
+
   MemoryEnv base_;
   Files before_;
   Files after_;
 };
 
 TEST_P(CrashSafetyTest, CrashAtAnyOperationOfAPostLosesNothingButThePost) {
+  std::vector<std::optional<uint32_t>> seeds = {std::nullopt};
+  seeds.insert(seeds.end(), std::begin(FaultInjectingEnv::kSeeds),
+               std::end(FaultInjectingEnv::kSeeds));
+  for (const std::optional<uint32_t> seed : seeds) {
+    SCOPED_TRACE(seed ? "unsynced writes kept at random, seed " + std::to_string(*seed)
+                      : "unsynced writes lost");
+    CrashAtEveryOperation(seed);
+  }
+}
+
+void CrashSafetyTest::CrashAtEveryOperation(std::optional<uint32_t> seed) {
   bool completed = false;
   bool saw_before = false;
   bool saw_after = false;
@@ -170,6 +186,7 @@ TEST_P(CrashSafetyTest, CrashAtAnyOperationOfAPostLosesNothingButThePost) {
     FaultInjectingEnv faulty(env);
     auto table = writetest::OpenWritable(faulty, kPath);
     ASSERT_NE(table, nullptr);
+    if (seed) faulty.KeepRandomUnsyncedWrites(*seed * 1000 + n);
     faulty.CrashAt(n);
     const px::Status status = GetParam().post(*table);
     completed = status.ok() && !faulty.crashed();

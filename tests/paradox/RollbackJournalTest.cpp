@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -89,7 +90,9 @@ class RollbackJournalTest : public ::testing::Test {
 };
 
 // A crash at any operation of a post, followed by recovery, leaves the
-// table exactly as before or exactly as after the post, and no journal.
+// table exactly as before or exactly as after the post, and no journal:
+// whether the crash loses every unsynced write or the disk had written back
+// a random part of them in its own order.
 TEST_F(RollbackJournalTest, CrashAtEveryOperationLeavesBeforeOrAfter) {
   int total = 0;
   {
@@ -101,29 +104,41 @@ TEST_F(RollbackJournalTest, CrashAtEveryOperationLeavesBeforeOrAfter) {
     ASSERT_TRUE(memory_.Remove(kVal).ok());
   }
   ASSERT_GT(total, 10);
-  bool saw_before = false, saw_after = false;
-  for (int n = 1; n <= total + 1; ++n) {
-    FaultInjectingEnv env(memory_);
-    env.CrashAt(n);
-    Status posted = Post(env);
-    EXPECT_EQ(posted.ok(), n > total) << "crash at " << n;
-    env.Restart();
-    ASSERT_TRUE(Recover(env).ok()) << "crash at " << n;
-    EXPECT_FALSE(memory_.Exists(kJournal)) << "crash at " << n;
-    Snapshot now = Take(memory_);
-    EXPECT_TRUE(now == before_ || now == after_) << "crash at " << n;
-    saw_before |= now == before_;
-    saw_after |= now == after_;
-    if (now == after_) {
-      // Later crashes must never undo a committed post.
-      EXPECT_GE(n, total) << "crash at " << n;
+  // A journal's post alone is cheap, so it runs through many more seeds than
+  // the posts of a table do.
+  std::vector<std::optional<uint32_t>> seeds = {std::nullopt};
+  for (uint32_t seed = 1; seed <= 64; ++seed) seeds.push_back(seed);
+  for (const std::optional<uint32_t> seed : seeds) {
+    bool saw_before = false, saw_after = false;
+    for (int n = 1; n <= total + 1; ++n) {
+      const std::string where = "crash at " + std::to_string(n) +
+                                (seed ? ", seed " + std::to_string(*seed) : "");
+      FaultInjectingEnv env(memory_);
+      if (seed) env.KeepRandomUnsyncedWrites(*seed * 1000 + n);
+      env.CrashAt(n);
+      Status posted = Post(env);
+      EXPECT_EQ(posted.ok(), n > total) << where;
+      env.Restart();
+      Status recovered = Recover(env);
+      ASSERT_TRUE(recovered.ok()) << where << ": " << recovered.message();
+      EXPECT_FALSE(memory_.Exists(kJournal)) << where;
+      Snapshot now = Take(memory_);
+      EXPECT_TRUE(now == before_ || now == after_) << where;
+      saw_before |= now == before_;
+      saw_after |= now == after_;
+      if (now == after_) {
+        // Later crashes must never undo a committed post.
+        EXPECT_GE(n, total) << where;
+      }
+      memory_.SetFile(kDb, *before_.db);
+      memory_.SetFile(kPx, *before_.px);
+      if (memory_.Exists(kVal)) {
+        ASSERT_TRUE(memory_.Remove(kVal).ok());
+      }
     }
-    memory_.SetFile(kDb, *before_.db);
-    memory_.SetFile(kPx, *before_.px);
-    if (memory_.Exists(kVal)) ASSERT_TRUE(memory_.Remove(kVal).ok());
+    EXPECT_TRUE(saw_before);
+    EXPECT_TRUE(saw_after);
   }
-  EXPECT_TRUE(saw_before);
-  EXPECT_TRUE(saw_after);
 }
 
 // A post whose writes fail (a full disk at any point) is rolled back by the
@@ -148,7 +163,9 @@ TEST_F(RollbackJournalTest, FailedWriteIsRolledBackInPlace) {
     }
     memory_.SetFile(kDb, *before_.db);
     memory_.SetFile(kPx, *before_.px);
-    if (memory_.Exists(kVal)) ASSERT_TRUE(memory_.Remove(kVal).ok());
+    if (memory_.Exists(kVal)) {
+      ASSERT_TRUE(memory_.Remove(kVal).ok());
+    }
     ASSERT_LT(n, 100);
   }
 }

@@ -1,6 +1,10 @@
 #include "tests/support/FaultInjectingEnv.h"
 
 #include <algorithm>
+#include <iterator>
+#include <limits>
+
+#include "platform/paradox/PathNames.h"
 
 namespace testsupport {
 
@@ -8,16 +12,6 @@ using px::OpenMode;
 using px::Status;
 using px::StatusCode;
 using px::StatusOr;
-
-namespace {
-
-std::string DirOf(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-}  // namespace
 
 class FaultInjectingFile : public px::ForwardingFile {
  public:
@@ -30,7 +24,7 @@ class FaultInjectingFile : public px::ForwardingFile {
   }
   Status WriteAt(uint64_t offset, std::span<const uint8_t> data) override {
     PX_RETURN_IF_ERROR(env_.Admit());
-    env_.RecordWrite(path_, offset, data.size());
+    env_.RecordWrite(path_, offset, data);
     return base().WriteAt(offset, data);
   }
   StatusOr<uint64_t> Size() override {
@@ -39,9 +33,7 @@ class FaultInjectingFile : public px::ForwardingFile {
   }
   Status Truncate(uint64_t size) override {
     PX_RETURN_IF_ERROR(env_.Admit());
-    auto old_size = base().Size();
-    if (old_size.ok() && *old_size > size) env_.RecordWrite(path_, size, *old_size - size);
-    else if (old_size.ok()) env_.RecordWrite(path_, *old_size, 0);
+    env_.RecordTruncation(path_, size);
     return base().Truncate(size);
   }
   Status Sync() override {
@@ -80,8 +72,26 @@ Status FaultInjectingEnv::Admit() {
   return Status::Ok();
 }
 
-void FaultInjectingEnv::RecordWrite(const std::string& path, uint64_t offset, uint64_t length) {
-  Undo undo{Undo::kWrite, path, {}, offset, {}, 0};
+void FaultInjectingEnv::KeepRandomUnsyncedWrites(uint32_t seed) { survivors_.emplace(seed); }
+
+void FaultInjectingEnv::RecordWrite(const std::string& path, uint64_t offset,
+                                    std::span<const uint8_t> data) {
+  Undo undo = Unwritten(path, offset, data.size());
+  undo.new_bytes.assign(data.begin(), data.end());
+  undo_.push_back(std::move(undo));
+}
+
+void FaultInjectingEnv::RecordTruncation(const std::string& path, uint64_t size) {
+  Undo undo = Unwritten(path, size, std::numeric_limits<uint64_t>::max());
+  undo.truncated_to = size;
+  undo_.push_back(std::move(undo));
+}
+
+// What it takes to undo a change of `length` bytes at `offset`: the bytes
+// there now and the size.
+FaultInjectingEnv::Undo FaultInjectingEnv::Unwritten(const std::string& path, uint64_t offset,
+                                                     uint64_t length) {
+  Undo undo{Undo::kWrite, path, {}, offset, {}, 0, {}, {}};
   auto file = base().Open(path, OpenMode::kRead);
   if (file.ok()) {
     auto size = (*file)->Size();
@@ -93,7 +103,7 @@ void FaultInjectingEnv::RecordWrite(const std::string& path, uint64_t offset, ui
       undo.old_bytes.resize(got);
     }
   }
-  undo_.push_back(std::move(undo));
+  return undo;
 }
 
 void FaultInjectingEnv::ForgetWrites(const std::string& path) {
@@ -119,14 +129,16 @@ StatusOr<std::unique_ptr<px::File>> FaultInjectingEnv::Open(const std::string& p
   }
   auto file = base().Open(path, mode);
   if (!file.ok()) return file.status();
-  if (mode == OpenMode::kCreateExclusive) undo_.push_back({Undo::kCreate, path, {}, 0, {}, 0});
+  if (mode == OpenMode::kCreateExclusive) {
+    undo_.push_back({Undo::kCreate, path, {}, 0, {}, 0, {}, {}});
+  }
   return std::unique_ptr<px::File>(
       std::make_unique<FaultInjectingFile>(*this, path, std::move(*file)));
 }
 
 Status FaultInjectingEnv::Remove(const std::string& path) {
   PX_RETURN_IF_ERROR(Admit());
-  Undo undo{Undo::kRemove, path, {}, 0, {}, 0};
+  Undo undo{Undo::kRemove, path, {}, 0, {}, 0, {}, {}};
   PX_RETURN_IF_ERROR(ReadWhole(path, &undo.old_bytes));
   PX_RETURN_IF_ERROR(base().Remove(path));
   // Unsynced writes of a removed file can no longer be undone in place; the
@@ -139,19 +151,31 @@ Status FaultInjectingEnv::Remove(const std::string& path) {
 Status FaultInjectingEnv::Rename(const std::string& from, const std::string& to) {
   PX_RETURN_IF_ERROR(Admit());
   PX_RETURN_IF_ERROR(base().Rename(from, to));
-  undo_.push_back({Undo::kRename, to, from, 0, {}, 0});
+  undo_.push_back({Undo::kRename, to, from, 0, {}, 0, {}, {}});
   return Status::Ok();
 }
 
 Status FaultInjectingEnv::SyncDir(const std::string& dir) {
   PX_RETURN_IF_ERROR(Admit());
   PX_RETURN_IF_ERROR(base().SyncDir(dir));
-  std::erase_if(undo_, [&](const Undo& u) { return u.kind != Undo::kWrite && DirOf(u.path) == dir; });
+  std::erase_if(undo_, [&](const Undo& u) {
+    return u.kind != Undo::kWrite && px::DirName(u.path) == dir;
+  });
   return Status::Ok();
 }
 
 void FaultInjectingEnv::Restart() {
+  std::vector<Undo> unsynced;
+  if (survivors_) {
+    std::copy_if(undo_.begin(), undo_.end(), std::back_inserter(unsynced),
+                 [](const Undo& u) { return u.kind == Undo::kWrite; });
+  }
+  // Back to what was durable, then forward by the writes the disk happened
+  // to keep. A directory entry may have reached the disk without its
+  // directory's sync as well.
+  std::bernoulli_distribution survives(0.5);
   for (auto it = undo_.rbegin(); it != undo_.rend(); ++it) {
+    if (survivors_ && it->kind != Undo::kWrite && survives(*survivors_)) continue;
     switch (it->kind) {
       case Undo::kWrite: {
         auto file = base().Open(it->path, OpenMode::kReadWrite);
@@ -173,10 +197,40 @@ void FaultInjectingEnv::Restart() {
         break;
     }
   }
+  if (survivors_) ReplaySomeOf(unsynced);
   undo_.clear();
   crashed_ = false;
   fail_at_ = crash_at_ = 0;
   operations_ = 0;
+}
+
+void FaultInjectingEnv::ReplaySomeOf(const std::vector<Undo>& unsynced) {
+  std::vector<std::string> paths;
+  for (const Undo& u : unsynced) {
+    if (std::find(paths.begin(), paths.end(), u.path) == paths.end()) paths.push_back(u.path);
+  }
+  std::bernoulli_distribution survives(0.5);
+  for (const std::string& path : paths) {
+    // A file whose creation was undone is gone, and its writes with it.
+    auto file = base().Open(path, OpenMode::kReadWrite);
+    if (!file.ok()) continue;
+    std::vector<const Undo*> writes;
+    const auto land = [&] {
+      std::shuffle(writes.begin(), writes.end(), *survivors_);
+      for (const Undo* w : writes) (void)(*file)->WriteAt(w->offset, w->new_bytes);
+      writes.clear();
+    };
+    for (const Undo& u : unsynced) {
+      if (u.path != path || !survives(*survivors_)) continue;
+      if (u.truncated_to) {
+        land();
+        (void)(*file)->Truncate(*u.truncated_to);
+      } else {
+        writes.push_back(&u);
+      }
+    }
+    land();
+  }
 }
 
 }  // namespace testsupport
