@@ -115,6 +115,44 @@ TEST_P(EnvTest, AFileWithoutWritePermissionIsNotWritable) {
   EXPECT_FALSE(env().IsWritable(Path("missing.db")));
 }
 
+// A FIFO would block the open (and every read) until a writer came; a
+// device never ends. Neither is a table file, and both are refused at once.
+TEST(PosixEnvTest, OnlyRegularFilesAreOpened) {
+  testsupport::TempDir dir;
+  const std::string fifo = (dir / "t.px").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+  const std::string folder = (dir / "d.db").string();
+  ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
+  struct Case {
+    std::string path;
+    const char* words;
+  };
+  for (const Case& c : {Case{fifo, "benannte Pipe (FIFO)"}, Case{"/dev/null", "ein Gerät"},
+                        Case{folder, "ist ein Verzeichnis"}}) {
+    for (const OpenMode mode : {OpenMode::kRead, OpenMode::kReadWrite}) {
+      SCOPED_TRACE(c.path);
+      auto opened = Env::Default()->Open(c.path, mode);
+      ASSERT_FALSE(opened.ok());
+      EXPECT_EQ(opened.status().code(), StatusCode::kNotATable);
+      EXPECT_NE(opened.status().message().find(c.words), std::string::npos)
+          << opened.status().message();
+    }
+  }
+  // A regular file opens as before, and reads do not return early.
+  const std::string file = (dir / "t.db").string();
+  {
+    auto created = Env::Default()->Open(file, OpenMode::kCreateExclusive);
+    ASSERT_TRUE(created.ok());
+    ASSERT_TRUE(created.value()->WriteAt(0, std::vector<uint8_t>(100000, 7)).ok());
+  }
+  auto opened = Env::Default()->Open(file, OpenMode::kRead);
+  ASSERT_TRUE(opened.ok());
+  std::vector<uint8_t> bytes(100000);
+  size_t got = 0;
+  ASSERT_TRUE(opened.value()->ReadAt(0, bytes, &got).ok());
+  EXPECT_EQ(got, bytes.size());
+}
+
 INSTANTIATE_TEST_SUITE_P(PosixAndMemory, EnvTest, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "Posix" : "Memory"; });
 

@@ -39,6 +39,13 @@ Status ErrnoStatus(int error, const std::string& path, const std::string& action
   }
 }
 
+std::string KindOf(mode_t mode) {
+  if (S_ISFIFO(mode)) return "eine benannte Pipe (FIFO)";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "ein Gerät";
+  if (S_ISSOCK(mode)) return "ein Socket";
+  return "etwas anderes";
+}
+
 class PosixFile : public File {
  public:
   PosixFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
@@ -127,7 +134,9 @@ class PosixFile : public File {
 class PosixEnv : public Env {
  public:
   StatusOr<std::unique_ptr<File>> Open(const std::string& path, OpenMode mode) override {
-    int flags = O_CLOEXEC;
+    // Without O_NONBLOCK opening a FIFO waits for a writer that may never
+    // come; the flag is dropped again once we know the file is a regular one.
+    int flags = O_CLOEXEC | O_NONBLOCK;
     switch (mode) {
       case OpenMode::kRead:
         flags |= O_RDONLY;
@@ -147,15 +156,34 @@ class PosixEnv : public Env {
       if (errno == EEXIST) {
         return Status(StatusCode::kIoError, "Die Datei '" + path + "' gibt es bereits.");
       }
+      if (errno == EISDIR) {
+        return Status(StatusCode::kNotATable, "'" + path + "' ist ein Verzeichnis.");
+      }
       if (mode == OpenMode::kRead && (errno == EACCES || errno == EPERM)) {
         return Status(StatusCode::kIoError, "Die Datei '" + path + "' darf nicht gelesen werden.");
       }
       return ErrnoStatus(errno, path, "geöffnet");
     }
     struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (::fstat(fd, &st) != 0) {
+      const int error = errno;
       ::close(fd);
-      return Status(StatusCode::kNotATable, "'" + path + "' ist ein Verzeichnis.");
+      return ErrnoStatus(error, path, "geöffnet");
+    }
+    // Tables, companions and journals are regular files; a FIFO would block
+    // every read and a device never ends.
+    if (!S_ISREG(st.st_mode)) {
+      ::close(fd);
+      if (S_ISDIR(st.st_mode)) {
+        return Status(StatusCode::kNotATable, "'" + path + "' ist ein Verzeichnis.");
+      }
+      return Status(StatusCode::kNotATable, "'" + path + "' ist keine gewöhnliche Datei, sondern " +
+                                                KindOf(st.st_mode) + ", und wird nicht geöffnet.");
+    }
+    if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+      const int error = errno;
+      ::close(fd);
+      return ErrnoStatus(error, path, "geöffnet");
     }
     return std::unique_ptr<File>(new PosixFile(fd, path));
   }
