@@ -5,6 +5,7 @@
 
 #include "platform/paradox/ByteCoding.h"
 #include "platform/paradox/Cipher.h"
+#include "platform/paradox/DamageRules.h"
 #include "platform/paradox/DataBlock.h"
 #include "platform/paradox/FileReading.h"
 #include "platform/paradox/MessageNumbers.h"
@@ -217,6 +218,12 @@ Status IndexTree::Walk(File& file, uint16_t block, uint8_t level, uint16_t paren
     e.child = LoadNumber(tail);
     const uint16_t stored_count = LoadNumber(tail + 2);
     if (e.child == 0) return Corrupt("Block " + N(block) + " verweist auf Block 0");
+    // Entries are rewritten with 0 there: a post must not drop what we
+    // cannot interpret.
+    if (LoadNumber(tail + 4) != 0) {
+      return Status(StatusCode::kCorrupt,
+                    damage::IndexDamaged(path_, damage::IndexThirdField(i, block)));
+    }
     if (level == 1) {
       if (stored_count == 0) {
         return Status(

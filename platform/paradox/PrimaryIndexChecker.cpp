@@ -4,6 +4,7 @@
 
 #include "platform/paradox/ByteCoding.h"
 #include "platform/paradox/Cipher.h"
+#include "platform/paradox/DamageRules.h"
 #include "platform/paradox/DataBlock.h"
 #include "platform/paradox/FileReading.h"
 #include "platform/paradox/MessageNumbers.h"
@@ -21,13 +22,11 @@ constexpr uint8_t kMaxLevels = 16;
 }  // namespace
 
 void PrimaryIndexChecker::Header(const std::string& why) {
-  findings_.Add(FindingKind::kIndexHeader, path_,
-                "Der Kopf des Primärindex '" + path_ + "' passt nicht: " + why + ".");
+  findings_.Add(FindingKind::kIndexHeader, path_, damage::IndexHeaderWrong(path_, why));
 }
 
 void PrimaryIndexChecker::Tree(const std::string& why) {
-  findings_.Add(FindingKind::kIndexTree, path_,
-                "Der Primärindex '" + path_ + "' ist beschädigt: " + why + ".");
+  findings_.Add(FindingKind::kIndexTree, path_, damage::IndexDamaged(path_, why));
 }
 
 void PrimaryIndexChecker::Leaves(const std::string& why) {
@@ -145,11 +144,7 @@ Status PrimaryIndexChecker::CheckHeader(const std::vector<uint8_t>& fixed, uint6
   if (file_blocks_ != present_blocks) {
     Header("der Kopf nennt " + N(file_blocks_) + " Blöcke, die Datei enthält " + N(present_blocks));
   }
-  const uint16_t max_blocks = LoadLe16(fixed.data() + 0x3A);
-  if (max_blocks != file_blocks_) {
-    Header("die Blockzahl bei 0x3A (" + N(max_blocks) + ") weicht von der bei 0x0C (" +
-           N(file_blocks_) + ") ab");
-  }
+  if (auto why = damage::MaxBlocksMismatch(fixed)) Header(*why);
   encryption_key_ = LoadLe32(fixed.data() + 0x25);
   *usable = true;
   return Status::Ok();
@@ -248,7 +243,7 @@ Status PrimaryIndexChecker::Walk(uint16_t block, uint8_t level, BlockResult* res
     if (i == 0) result->first_key.assign(entry, tail);
     const int64_t child = DecodeIndexNumber(tail);
     const int64_t count = DecodeIndexNumber(tail + 2);
-    if (DecodeFlippedInt({tail + 4, 2}) != 0) Tree(which + " hat im dritten Feld nicht 0");
+    if (DecodeFlippedInt({tail + 4, 2}) != 0) Tree(damage::IndexThirdField(i, block));
     if (child < 1 || count < 0) {
       Tree(which + " ist ungültig (Block " + std::to_string(child) + ", Anzahl " +
            std::to_string(count) + ")");

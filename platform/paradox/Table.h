@@ -119,6 +119,23 @@ class Table {
   // table since this handle last looked.
   Status Refresh();
 
+  // One state for a span of reads (a scan, a dump, a batch of rows): takes
+  // the shared lock that posts wait for, re-reads header and chain when
+  // another program posted since, and holds the lock until EndRead. A post
+  // waiting meanwhile keeps new readers out, so readers cannot starve it;
+  // keep a span short. Spans nest; a post of this handle inside one keeps
+  // the span's lock. kLocked when another program's post does not finish in
+  // time, kCorrupt when a writer died mid-post.
+  Status BeginRead();
+  void EndRead();
+  // Goes up whenever this handle's view of the table changes: its own post,
+  // or a re-read after another program's (Refresh, BeginRead). A caller that
+  // remembers it knows when rows it showed may be out of date.
+  uint64_t generation() const;
+  // Whether opening the table rolled back the journal of a writer that died
+  // in the middle of a post.
+  bool rolled_back_on_open() const;
+
  private:
   Table() = default;
 
@@ -161,6 +178,23 @@ class Table {
   // Locks, journal and posts (TableWriting.cpp); goes before file_ does.
   friend class TableWriter;
   std::unique_ptr<TableWriter> writer_;
+};
+
+// A read span for as long as it lives (see Table::BeginRead).
+class TableReadSpan {
+ public:
+  explicit TableReadSpan(Table& table) : table_(table), status_(table.BeginRead()) {}
+  ~TableReadSpan() {
+    if (status_.ok()) table_.EndRead();
+  }
+  TableReadSpan(const TableReadSpan&) = delete;
+  TableReadSpan& operator=(const TableReadSpan&) = delete;
+  // Not ok: the span did not start, and nothing is held.
+  const Status& status() const { return status_; }
+
+ private:
+  Table& table_;
+  Status status_;
 };
 
 }  // namespace px

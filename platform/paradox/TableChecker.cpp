@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <memory>
 
+#include "platform/paradox/BlobFile.h"
 #include "platform/paradox/ByteCoding.h"
 #include "platform/paradox/CheckFindings.h"
 #include "platform/paradox/Cipher.h"
 #include "platform/paradox/CodePage.h"
 #include "platform/paradox/CompanionFiles.h"
+#include "platform/paradox/DamageRules.h"
 #include "platform/paradox/DataBlock.h"
 #include "platform/paradox/FileReading.h"
 #include "platform/paradox/KeyOrder.h"
@@ -15,8 +17,10 @@
 #include "platform/paradox/PrimaryIndex.h"
 #include "platform/paradox/PrimaryIndexChecker.h"
 #include "platform/paradox/RecordCodec.h"
+#include "platform/paradox/RollbackJournal.h"
 #include "platform/paradox/SortOrder.h"
 #include "platform/paradox/TableHeader.h"
+#include "platform/paradox/TableLocks.h"
 #include "platform/paradox/TablePassword.h"
 #include "platform/paradox/ValidityChecks.h"
 
@@ -49,7 +53,8 @@ class TableChecker {
   void CheckHeaderCounts();
   Status ReadBlock(uint16_t number, std::vector<uint8_t>* bytes, uint64_t* present);
   Status WalkChain();
-  void CheckKeys(uint16_t number, const std::vector<uint8_t>& bytes, uint32_t count);
+  void CheckRecords(uint16_t number, const std::vector<uint8_t>& bytes, uint32_t count);
+  void OpenBlobs();
   Status WalkFreeList();
   void CheckLostBlocks();
   Status CheckIndex();
@@ -57,7 +62,7 @@ class TableChecker {
 
   // A finding about the .DB, in the engine's words for a damaged table.
   void Damaged(FindingKind kind, const std::string& why) {
-    findings_.Add(kind, path_, "Die Tabelle '" + path_ + "' ist beschädigt: " + why + ".");
+    findings_.Add(kind, path_, damage::TableDamaged(path_, why));
   }
 
   Env& env_;
@@ -78,15 +83,31 @@ class TableChecker {
   bool free_complete_ = false;
 
   std::unique_ptr<KeyOrder> key_order_;
-  std::vector<uint8_t> previous_key_;
-  uint16_t previous_key_block_ = 0;
-  uint32_t previous_key_slot_ = 0;
+  std::unique_ptr<damage::KeySequence> keys_;
+  // Values kept in the .MB are read as a dump would read them.
+  std::string blob_path_;
+  std::unique_ptr<BlobFile> blobs_;
+  std::unique_ptr<RecordCodec> codec_;
+  bool check_blobs_ = false;
 };
 
 StatusOr<std::vector<Finding>> TableChecker::Run() {
   auto opened = env_.Open(path_, OpenMode::kRead);
   if (!opened.ok()) return opened.status();
   file_ = std::move(opened.value());
+  // A post of another program must not change the files while we read
+  // them. A file system without byte-range locks is checked unlocked.
+  TableLocks locks(*file_, path_);
+  Status locked = locks.LockShared();
+  if (locked.code() == StatusCode::kLocked) return locked;
+  const std::string journal = RollbackJournal::PathFor(env_, path_);
+  if (env_.Exists(journal)) {
+    findings_.Add(FindingKind::kInterruptedChange, journal,
+                  TableLocks::InterruptedChange(path_, journal) +
+                      " Die Dateien der Tabelle sind womöglich halb geschrieben und werden erst "
+                      "geprüft, wenn die Änderung zurückgenommen ist.");
+    return findings_.Finish();
+  }
   auto size = file_->Size();
   if (!size.ok()) return size.status();
   file_size_ = size.value();
@@ -103,7 +124,9 @@ StatusOr<std::vector<Finding>> TableChecker::Run() {
                                      header_.fields.begin() + header_.key_field_count),
         SortOrder::ForName(header_.sort_order_name));
     chain_ = BlockChain(key_order_->key_length());
+    keys_ = std::make_unique<damage::KeySequence>(*key_order_, header_.sort_order_name);
   }
+  OpenBlobs();
   PX_RETURN_IF_ERROR(WalkChain());
   PX_RETURN_IF_ERROR(WalkFreeList());
   CheckLostBlocks();
@@ -179,18 +202,14 @@ void TableChecker::CheckHeaderCounts() {
                                             N(h.last_block) + ") und Zahl belegter Blöcke (" +
                                             N(h.used_blocks) + ") im Kopf widersprechen sich");
   }
-  const uint16_t max_blocks = LoadLe16(h.raw.data() + 0x3A);
-  if (max_blocks != h.file_blocks) {
-    Damaged(FindingKind::kMaxBlocks, "die Blockzahl bei 0x3A (" + N(max_blocks) +
-                                         ") weicht von der bei 0x0C (" + N(h.file_blocks) + ") ab");
+  if (auto why = damage::MaxBlocksMismatch(h.raw)) Damaged(FindingKind::kMaxBlocks, *why);
+  if (h.modified_flags1 != 0) {
+    findings_.Add(FindingKind::kRebuildRequired, path_,
+                  *damage::RebuildRequired(path_, h.modified_flags1, 0));
   }
-  for (auto [flag, offset] :
-       {std::pair{h.modified_flags1, "0x14"}, std::pair{h.modified_flags2, "0x2A"}}) {
-    if (flag != 0) {
-      findings_.Add(FindingKind::kRebuildRequired, path_,
-                    "Die Tabelle '" + path_ + "' muss neu aufgebaut werden: das Kennzeichen bei " +
-                        offset + " ist " + Hex(flag) + ".");
-    }
+  if (h.modified_flags2 != 0) {
+    findings_.Add(FindingKind::kRebuildRequired, path_,
+                  *damage::RebuildRequired(path_, 0, h.modified_flags2));
   }
 }
 
@@ -251,8 +270,8 @@ Status TableChecker::WalkChain() {
     std::span<const uint8_t> first_key;
     if (key_order_ && count > 0) {
       first_key = std::span(bytes).subspan(DataBlock::kHeaderSize, key_order_->key_length());
-      CheckKeys(number, bytes, count);
     }
+    CheckRecords(number, bytes, count);
     chain_.Append(number, count, first_key);
     records_ += count;
     previous = number;
@@ -276,27 +295,47 @@ Status TableChecker::WalkChain() {
   return Status::Ok();
 }
 
-void TableChecker::CheckKeys(uint16_t number, const std::vector<uint8_t>& bytes, uint32_t count) {
-  const size_t key_length = key_order_->key_length();
+void TableChecker::OpenBlobs() {
+  const bool has_blob_fields = std::any_of(header_.fields.begin(), header_.fields.end(),
+                                           [](const FieldDescriptor& f) { return IsBlobType(f.type); });
+  if (!has_blob_fields) return;
+  // Without a .MB the codec answers as the reader does: a value that needs
+  // it cannot be read.
+  blob_path_ = CompanionFiles::FindOne(env_, path_, ".mb");
+  if (!blob_path_.empty()) {
+    auto opened = BlobFile::Open(env_, blob_path_, OpenMode::kRead, header_.encryption_key);
+    if (!opened.ok()) {
+      // Every reader refuses the table then; one finding says why.
+      findings_.Add(FindingKind::kBlobDamaged, blob_path_, opened.status().message());
+      return;
+    }
+    blobs_ = std::move(opened.value());
+  }
+  const CodePage& code_page = CodePage::ForNumberOrFallback(header_.code_page);
+  std::vector<std::string> names;
+  for (const FieldDescriptor& f : header_.fields) names.push_back(code_page.ToUtf8(f.raw_name));
+  codec_ = std::make_unique<RecordCodec>(header_.fields, std::move(names), code_page, path_,
+                                         blobs_.get());
+  check_blobs_ = true;
+}
+
+void TableChecker::CheckRecords(uint16_t number, const std::vector<uint8_t>& bytes,
+                                uint32_t count) {
+  if (!keys_ && !check_blobs_) return;
   for (uint32_t slot = 0; slot < count; ++slot) {
-    const uint8_t* record =
-        bytes.data() + DataBlock::kHeaderSize + size_t{slot} * header_.record_size;
-    if (!previous_key_.empty()) {
-      const KeyOrder::Step step = key_order_->StepFrom(previous_key_, {record, key_length});
-      const std::string here = "Datensatz " + N(slot + 1) + " in Block " + N(number);
-      const std::string before =
-          "Datensatz " + N(previous_key_slot_ + 1) + " in Block " + N(previous_key_block_);
-      if (step == KeyOrder::Step::kOutOfOrder) {
-        Damaged(FindingKind::kKeyOrder, "der Schlüssel von " + here + " ist kleiner als der von " +
-                                            before + " davor (Sortierfolge '" +
-                                            header_.sort_order_name + "')");
-      } else if (step == KeyOrder::Step::kSameKey) {
-        Damaged(FindingKind::kDuplicateKey, here + " hat denselben Schlüssel wie " + before);
+    const std::span<const uint8_t> record(
+        bytes.data() + DataBlock::kHeaderSize + size_t{slot} * header_.record_size,
+        header_.record_size);
+    if (keys_) {
+      if (auto problem = keys_->Next(number, slot, record)) Damaged(problem->kind, problem->why);
+    }
+    if (check_blobs_) {
+      const Status readable = damage::CheckBlobValues(*codec_, header_.fields, record);
+      if (!readable.ok()) {
+        findings_.Add(FindingKind::kBlobDamaged, blob_path_.empty() ? path_ : blob_path_,
+                      readable.message());
       }
     }
-    previous_key_.assign(record, record + key_length);
-    previous_key_block_ = number;
-    previous_key_slot_ = slot;
   }
 }
 
@@ -344,17 +383,12 @@ void TableChecker::CheckLostBlocks() {
   // that are not lost.
   if (!chain_complete_ || !free_complete_) return;
   const uint64_t last = std::min<uint64_t>(header_.file_blocks, present_blocks_);
-  std::string listed;
-  size_t lost = 0;
+  std::vector<uint16_t> lost;
   for (uint64_t n = 1; n <= last; ++n) {
-    if (state_[n] != kUnseen) continue;
-    if (++lost <= kLostBlocksListed) listed += (listed.empty() ? "" : ", ") + N(n);
+    if (state_[n] == kUnseen) lost.push_back(static_cast<uint16_t>(n));
   }
-  if (lost == 0) return;
-  if (lost > kLostBlocksListed) listed += " …";
-  Damaged(FindingKind::kLostBlock, N(lost) + (lost == 1 ? " Block gehört" : " Blöcke gehören") +
-                                       " weder zur Blockkette noch zur Liste freier Blöcke (" +
-                                       listed + ")");
+  if (lost.empty()) return;
+  Damaged(FindingKind::kLostBlock, damage::LostBlocks(lost, kLostBlocksListed));
 }
 
 Status TableChecker::CheckIndex() {
@@ -368,8 +402,7 @@ Status TableChecker::CheckIndex() {
     return Status::Ok();
   }
   if (index_path.empty()) {
-    findings_.Add(FindingKind::kIndexMissing, path_,
-                  "Zur Tabelle '" + path_ + "' mit Schlüssel fehlt der Primärindex (.PX).");
+    findings_.Add(FindingKind::kIndexMissing, path_, damage::IndexMissing(path_));
     return Status::Ok();
   }
   const bool chain_known = chain_complete_ && counts_known_;
@@ -444,6 +477,10 @@ Status TableChecker::CheckValidity() {
 }
 
 }  // namespace
+
+bool IsDamage(FindingKind kind) {
+  return kind != FindingKind::kValidityStale && kind != FindingKind::kIndexUnexpected;
+}
 
 StatusOr<std::vector<Finding>> CheckTable(Env& env, const std::string& db_path,
                                           const CheckOptions& options) {

@@ -40,7 +40,9 @@ enum class FindingKind {
   kIndexCounter,     // .PX 0x2C against .DB 0x2D, when the caller knows their relation
   kValidityStale,    // .VAL counter or version does not belong to the table
   kValidityDamaged,  // .VAL entries that do not fit the table's fields
-  kTooManyFindings,  // the last finding when the cap was reached
+  kInterruptedChange,  // a journal left by a writer that died mid-post; nothing else is checked
+  kBlobDamaged,        // a BLOB value of a record that its .MB cannot give
+  kTooManyFindings,    // the last finding when the cap was reached
 };
 
 // One problem: the file concerned and one line of German that names the file
@@ -53,6 +55,13 @@ struct Finding {
   // The line to show; the message names the file itself.
   const std::string& Text() const { return message; }
 };
+
+// False for the findings that describe a state BDE itself leaves behind and
+// that every reader and writer accepts (a stale .VAL, a leftover .PX of a
+// table without key): worth knowing, but the table is not damaged. Every
+// other finding is damage, and the write side refuses such a table with the
+// finding's own words.
+bool IsDamage(FindingKind kind);
 
 struct CheckOptions {
   std::string password;  // UTF-8; encrypted tables are checked only with the right one
@@ -71,10 +80,16 @@ struct CheckOptions {
 // are safe: every walk is bounded by the file's own block count and marks the
 // blocks it has seen, and no allocation exceeds one block.
 //
+// The check reads one state of the table: it holds the shared lock that
+// posts wait for, as a reader does. A journal found under that lock belongs
+// to a writer that died mid-post; the files are then half written, and the
+// one finding is kInterruptedChange.
+//
 // A Status (not a finding) comes back only when the check cannot start: the
 // file cannot be read (kFileNotFound, kIoError), is no Paradox table
-// (kNotATable), or is encrypted and the password is missing or wrong
-// (kPasswordRequired).
+// (kNotATable), is encrypted and the password is missing or wrong
+// (kPasswordRequired), or another program's post did not finish in time
+// (kLocked).
 StatusOr<std::vector<Finding>> CheckTable(Env& env, const std::string& db_path,
                                           const CheckOptions& options);
 

@@ -8,7 +8,7 @@
 #include "platform/paradox/CompanionFiles.h"
 #include "platform/paradox/DataBlock.h"
 #include "platform/paradox/IndexBuilder.h"
-#include "platform/paradox/PathNames.h"
+#include "platform/paradox/NewTableFiles.h"
 #include "platform/paradox/TableLayout.h"
 
 namespace px {
@@ -27,55 +27,6 @@ std::vector<uint8_t> EmptyBlobFile() {
   bytes[0x29] = 0xA1;
   bytes[0x2A] = 0x02;
   return bytes;
-}
-
-// The files of a table being created. Until Commit() they are the creator's
-// only: Abandon() removes every one that was created.
-class NewFiles {
- public:
-  explicit NewFiles(Env& env) : env_(env) {}
-  ~NewFiles() { Abandon(); }
-
-  StatusOr<File*> Create(const std::string& path) {
-    auto file = env_.Open(path, OpenMode::kCreateExclusive);
-    if (!file.ok()) return file.status();
-    files_.push_back({path, std::move(file.value())});
-    return files_.back().file.get();
-  }
-
-  Status SyncAll() {
-    for (auto& entry : files_) PX_RETURN_IF_ERROR(entry.file->Sync());
-    return Status::Ok();
-  }
-
-  void Commit() { files_.clear(); }
-
-  // Best effort: a removal that fails cannot be helped any more, and the
-  // caller reports the failure that led here.
-  void Abandon() {
-    if (files_.empty()) return;
-    const std::string dir = DirName(files_.front().path);
-    for (auto& entry : files_) {
-      entry.file.reset();
-      (void)env_.Remove(entry.path);
-    }
-    files_.clear();
-    (void)env_.SyncDir(dir);
-  }
-
- private:
-  struct Entry {
-    std::string path;
-    std::unique_ptr<File> file;
-  };
-  Env& env_;
-  std::vector<Entry> files_;
-};
-
-Status AlreadyThere(const std::string& path) {
-  return Status(StatusCode::kIoError, "Die Datei '" + path +
-                                          "' gibt es bereits; eine bestehende Tabelle wird nicht "
-                                          "überschrieben.");
 }
 
 // Streams records into full data blocks, chained 1..n in the order they
@@ -219,11 +170,12 @@ class BulkLoader {
   TableCounts counts_;
 };
 
-Status Create(Env& env, const TableLayout& layout, RecordSource* records, NewFiles& files) {
+Status Create(Env& env, const TableLayout& layout, RecordSource* records, NewTableFiles& files) {
   const std::string& db_path = layout.db_path();
+  PX_RETURN_IF_ERROR(files.RemoveLeftovers());
   for (const char* extension : {".db", ".px", ".val", ".mb"}) {
     const std::string existing = CompanionFiles::FindOne(env, db_path, extension);
-    if (!existing.empty()) return AlreadyThere(existing);
+    if (!existing.empty()) return NewTableFiles::AlreadyThere(existing);
   }
   auto db = files.Create(db_path);
   if (!db.ok()) return db.status();
@@ -263,10 +215,9 @@ Status Create(Env& env, const TableLayout& layout, RecordSource* records, NewFil
     if (layout.encryption_key() != 0) cipher::EncryptBlob(blob_header, layout.encryption_key());
     PX_RETURN_IF_ERROR(blobs_file->WriteAt(0, blob_header));
   }
-  // The header goes last: until it is written the file is no table at all.
   PX_RETURN_IF_ERROR(db.value()->WriteAt(0, layout.EncodeHeader(loader.counts())));
   PX_RETURN_IF_ERROR(files.SyncAll());
-  return env.SyncDir(DirName(db_path));
+  return files.Publish();
 }
 
 }  // namespace
@@ -275,10 +226,8 @@ Status CreateTable(Env& env, const std::string& db_path, const TableSpec& defini
                    RecordSource* records) {
   auto layout = TableLayout::Plan(db_path, definition);
   if (!layout.ok()) return layout.status();
-  NewFiles files(env);
-  PX_RETURN_IF_ERROR(Create(env, layout.value(), records, files));
-  files.Commit();
-  return Status::Ok();
+  NewTableFiles files(env, db_path);
+  return Create(env, layout.value(), records, files);
 }
 
 }  // namespace px

@@ -52,6 +52,16 @@ void TableLocks::Unlock() {
   (void)db_.Unlock(kWriteLockOffset, 1);
 }
 
+void TableLocks::Downgrade() {
+  (void)db_.Lock(kWriteLockOffset, 1, LockKind::kShared);
+}
+
+std::string TableLocks::InterruptedChange(const std::string& table_path,
+                                          const std::string& journal_path) {
+  return "Die Tabelle '" + table_path + "' wurde mitten in einer Änderung unterbrochen (Journal '" +
+         journal_path + "').";
+}
+
 Status TableLocks::LockRecord(uint32_t key_hash) {
   UnlockRecord();
   Status status = db_.Lock(kRecordLockBase + key_hash, 1, LockKind::kExclusive);

@@ -43,6 +43,9 @@ class TableLocks {
   Status LockShared(std::chrono::milliseconds wait = kWait);
   Status LockExclusive(std::chrono::milliseconds wait = kWait);
   void Unlock();
+  // From exclusive back to shared without letting go in between; always
+  // succeeds where locks work, as nobody else can hold the byte.
+  void Downgrade();
 
   // The record lock for `key_hash`; this handle's previous record lock, if
   // any, is released first. kLocked when another handle holds it.
@@ -58,6 +61,11 @@ class TableLocks {
   static uint32_t Hash(std::span<const uint8_t> key);
 
   Status TableBusy() const;
+  // A journal found under the lock: its writer died in the middle of a
+  // post, and the table files may be half written. The same words wherever
+  // that stops a reader or a check.
+  static std::string InterruptedChange(const std::string& table_path,
+                                       const std::string& journal_path);
   Status RecordBusy() const;
 
  private:

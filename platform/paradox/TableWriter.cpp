@@ -9,6 +9,7 @@
 #include "platform/paradox/ByteCoding.h"
 #include "platform/paradox/Cipher.h"
 #include "platform/paradox/CompanionFiles.h"
+#include "platform/paradox/DamageRules.h"
 #include "platform/paradox/FileReading.h"
 #include "platform/paradox/PathNames.h"
 #include "platform/paradox/RollbackJournal.h"
@@ -76,12 +77,46 @@ TableWriter::~TableWriter() {
 // Sharing
 
 Status TableWriter::BeginOpen() {
-  return ViewConsistently(false);
+  opening_ = true;
+  Status status = ViewConsistently(false);
+  opening_ = false;
+  return status;
 }
 
 void TableWriter::EndOpen() {
   locks_.Unlock();
   stale_ = false;  // the open has just read everything, after any roll back
+}
+
+void TableWriter::ReleaseLock() {
+  if (read_depth_ > 0) {
+    locks_.Downgrade();
+  } else {
+    locks_.Unlock();
+  }
+}
+
+Status TableWriter::BeginRead() {
+  if (read_depth_ > 0) {
+    ++read_depth_;
+    return Status::Ok();
+  }
+  PX_RETURN_IF_ERROR(ViewConsistently(false));
+  Status status = RefreshLocked(false);
+  if (!status.ok()) {
+    locks_.Unlock();
+    return status;
+  }
+  // Blocks read outside a span may be older than what the header says now,
+  // even when the counters came round to the same values.
+  t_.block_cache_.Clear();
+  read_depth_ = 1;
+  return Status::Ok();
+}
+
+void TableWriter::EndRead() {
+  if (read_depth_ == 0) return;
+  if (--read_depth_ == 0) locks_.Unlock();
 }
 
 Status TableWriter::BeginChange(bool keep_exclusive) {
@@ -112,9 +147,8 @@ Status TableWriter::ViewConsistently(bool keep_exclusive) {
     if (t_.read_only_) {
       locks_.Unlock();
       return Status(StatusCode::kCorrupt,
-                    "Die Tabelle '" + t_.path_ +
-                        "' wurde mitten in einer Änderung unterbrochen (Journal '" + journal_path_ +
-                        "'). Öffnen Sie sie einmal mit Schreibrecht, damit die unvollständige "
+                    TableLocks::InterruptedChange(t_.path_, journal_path_) +
+                        " Öffnen Sie sie einmal mit Schreibrecht, damit die unvollständige "
                         "Änderung zurückgenommen wird.");
     }
     if (!keep_exclusive) {
@@ -141,13 +175,15 @@ Status TableWriter::ViewConsistently(bool keep_exclusive) {
 
 Status TableWriter::RollBackHotJournal() {
   stale_ = true;
-  return RollbackJournal::RollBack(env_, journal_path_, resolved_paths_);
+  Status status = RollbackJournal::RollBack(env_, journal_path_, resolved_paths_);
+  if (status.ok() && opening_) rolled_back_on_open_ = true;
+  return status;
 }
 
 Status TableWriter::Refresh() {
   PX_RETURN_IF_ERROR(ViewConsistently(false));
   Status status = RefreshLocked(false);
-  locks_.Unlock();
+  ReleaseLock();
   return status;
 }
 
@@ -167,6 +203,7 @@ Status TableWriter::RefreshLocked(bool force) {
 }
 
 Status TableWriter::Reload() {
+  ++generation_;
   Status status = ReadTableAgain();
   if (!status.ok()) {
     // Whatever was read halfway must not be used: until a reload succeeds the
@@ -275,10 +312,12 @@ Status TableWriter::FindSecondaryIndexes() const {
 Status TableWriter::PrepareForWriting() {
   if (prepared_) return Status::Ok();
   const TableHeader& h = t_.header_;
-  if (h.modified_flags1 != 0 || h.modified_flags2 != 0 || h.raw[0x4F] != 0) {
-    return Refuse("sie ist als neu aufzubauen markiert");
+  if (auto rebuild = damage::RebuildRequired(t_.path_, h.modified_flags1, h.modified_flags2)) {
+    return Status(StatusCode::kCorrupt, *rebuild);
   }
+  if (h.raw[0x4F] != 0) return Refuse("sie ist als neu aufzubauen markiert");
   PX_RETURN_IF_ERROR(FindSecondaryIndexes());
+  PX_RETURN_IF_ERROR(CheckBlockCounts());
 
   key_length_ = 0;
   std::vector<FieldDescriptor> key_fields(h.fields.begin(), h.fields.begin() + h.key_field_count);
@@ -292,7 +331,7 @@ Status TableWriter::PrepareForWriting() {
     if (h.fields[i].type == FieldType::kAutoIncrement) auto_increment_field_ = i;
   }
   if (h.keyed()) {
-    if (px_path_.empty()) return Refuse("zu ihr gehört kein Primärindex (.px)");
+    if (px_path_.empty()) return Status(StatusCode::kCorrupt, damage::IndexMissing(t_.path_));
     // Without the driver's order a record could land where the label
     // application never looks for it.
     if (alpha_key && !SortOrder::ForName(h.sort_order_name).known()) {
@@ -324,6 +363,9 @@ Status TableWriter::PrepareForWriting() {
   if (h.keyed()) {
     auto tree = IndexTree::Load(*px_file_, px_path_, h);
     if (!tree.ok()) return tree.status();
+    if (auto why = damage::MaxBlocksMismatch(tree->raw_header())) {
+      return Status(StatusCode::kCorrupt, damage::IndexHeaderWrong(px_path_, *why));
+    }
     // The index must name the chain's blocks exactly as the table holds them.
     const IndexLeaves leaves = tree->Leaves();
     size_t leaf = 0;
@@ -345,7 +387,48 @@ Status TableWriter::PrepareForWriting() {
     }
     index_.emplace(std::move(tree.value()));
   }
+  PX_RETURN_IF_ERROR(CheckRecords());
   prepared_ = true;
+  return Status::Ok();
+}
+
+Status TableWriter::CheckBlockCounts() const {
+  const TableHeader& h = t_.header_;
+  if (auto why = damage::MaxBlocksMismatch(h.raw)) {
+    return Status(StatusCode::kCorrupt, damage::TableDamaged(t_.path_, *why));
+  }
+  std::vector<bool> reached(size_t{h.file_blocks} + 1, false);
+  for (const ChainBlock& block : t_.chain_) reached[block.number] = true;
+  for (uint16_t number : t_.free_blocks_) reached[number] = true;
+  std::vector<uint16_t> lost;
+  for (size_t n = 1; n < reached.size(); ++n) {
+    if (!reached[n]) lost.push_back(static_cast<uint16_t>(n));
+  }
+  if (lost.empty()) return Status::Ok();
+  return Status(StatusCode::kCorrupt, damage::TableDamaged(t_.path_, damage::LostBlocks(lost, 10)));
+}
+
+// A post touches one block, but finds it through all of them: a key out of
+// order anywhere can send it to the wrong block (and a second record with
+// the same key into the table). So the whole chain is read once for every
+// state the write side works on, with the rules the checker applies.
+Status TableWriter::CheckRecords() {
+  const TableHeader& h = t_.header_;
+  const bool blobs = std::any_of(h.fields.begin(), h.fields.end(),
+                                 [](const FieldDescriptor& f) { return IsBlobType(f.type); });
+  if (!key_order_ && !blobs) return Status::Ok();
+  std::optional<damage::KeySequence> keys;
+  if (key_order_) keys.emplace(*key_order_, h.sort_order_name);
+  Record record;
+  for (uint64_t ordinal = 0; ordinal < t_.RecordCount(); ++ordinal) {
+    PX_RETURN_IF_ERROR(t_.ReadRecord(ordinal, &record));
+    if (keys) {
+      if (auto problem = keys->Next(record.block, record.slot, record.bytes)) {
+        return Status(StatusCode::kCorrupt, damage::TableDamaged(t_.path_, problem->why));
+      }
+    }
+    if (blobs) PX_RETURN_IF_ERROR(damage::CheckBlobValues(t_.codec(), h.fields, record.bytes));
+  }
   return Status::Ok();
 }
 
@@ -546,7 +629,7 @@ std::vector<RollbackJournal::TableFile> TableWriter::JournalFiles() const {
 
 Status TableWriter::Post(const Change& change, uint64_t* ordinal) {
   PX_RETURN_IF_ERROR(BeginChange(true));
-  LockRelease unlock{locks_};
+  LockRelease unlock{*this};
   PX_RETURN_IF_ERROR(RefreshLocked(false));
   PX_RETURN_IF_ERROR(PrepareForWriting());
   t_.block_cache_.Clear();
@@ -633,6 +716,7 @@ Status TableWriter::Commit(const ChainEditor& editor) {
   h.change_count2 = h.raw[0x2E];
   t_.file_size_ = file_end;
   t_.block_cache_.Clear();
+  ++generation_;
   if (index_) index_->Committed(std::move(index_header));
   return Status::Ok();
 }
@@ -723,7 +807,7 @@ Status TableWriter::Delete(uint64_t ordinal, std::span<const uint8_t> record) {
 Status TableWriter::LockRecord(uint64_t ordinal, std::span<const uint8_t> record, Record* fresh) {
   PX_RETURN_IF_ERROR(CheckSize(record));
   PX_RETURN_IF_ERROR(BeginChange(false));
-  LockRelease unlock{locks_};
+  LockRelease unlock{*this};
   PX_RETURN_IF_ERROR(RefreshLocked(false));
   // A record that could not be posted should not be edited either.
   PX_RETURN_IF_ERROR(PrepareForWriting());

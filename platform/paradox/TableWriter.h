@@ -44,6 +44,10 @@ class TableWriter {
   Status LockRecord(uint64_t ordinal, std::span<const uint8_t> record, Record* fresh);
   void UnlockRecord();
   Status Refresh();
+  Status BeginRead();
+  void EndRead();
+  bool rolled_back_on_open() const { return rolled_back_on_open_; }
+  uint64_t generation() const { return generation_; }
 
   // Index blocks and data blocks a post changes are found through these, for
   // tests that check the index against the chain after every step.
@@ -66,9 +70,12 @@ class TableWriter {
   // consistent view of ViewConsistently (its lock released by a LockRelease).
   Status BeginChange(bool keep_exclusive);
   struct LockRelease {
-    TableLocks& locks;
-    ~LockRelease() { locks.Unlock(); }
+    TableWriter& writer;
+    ~LockRelease() { writer.ReleaseLock(); }
   };
+  // Ends what ViewConsistently took: lets go of the lock, or inside a read
+  // span goes back to holding it shared.
+  void ReleaseLock();
   Status RollBackHotJournal();
   Status RefreshLocked(bool force);
   // Reads header, chain, free list and .px again; on failure the table
@@ -76,6 +83,9 @@ class TableWriter {
   Status Reload();
   Status ReadTableAgain();
   Status PrepareForWriting();
+  // The checker's damage rules, on the state about to be written.
+  Status CheckBlockCounts() const;
+  Status CheckRecords();
   Status Commit(const ChainEditor& editor);
   void RecountFrom(size_t chain_index);
   std::vector<RollbackJournal::TableFile> JournalFiles() const;
@@ -109,6 +119,10 @@ class TableWriter {
   // followed: the names the journal gives them.
   std::vector<std::string> resolved_paths_;
 
+  uint64_t generation_ = 0;
+  int read_depth_ = 0;  // read spans open (BeginRead without EndRead)
+  bool rolled_back_on_open_ = false;
+  bool opening_ = false;
   bool prepared_ = false;  // checks passed and index loaded for the current state
   bool stale_ = false;     // memory may differ from the files: reload before use
   std::unique_ptr<File> px_file_;

@@ -39,4 +39,20 @@ Status Table::Refresh() {
   return writer_->Refresh();
 }
 
+Status Table::BeginRead() {
+  return writer_->BeginRead();
+}
+
+void Table::EndRead() {
+  writer_->EndRead();
+}
+
+uint64_t Table::generation() const {
+  return writer_->generation();
+}
+
+bool Table::rolled_back_on_open() const {
+  return writer_->rolled_back_on_open();
+}
+
 }  // namespace px

@@ -123,14 +123,17 @@ void SwapRecords(Bytes& db, unsigned block, unsigned a, unsigned b) {
 // --- Real tables -------------------------------------------------------------
 
 // Structural anomalies of the corpus (MANIFEST): keyed tables whose .PX was
-// not published, and DECIMAL, an unkeyed table with a stale .VAL and a .PX
-// left over from when it had a key. Every other table must be clean.
+// not published (MEMBRE lacks its .MB as well, so six of its values cannot
+// be read), and DECIMAL, an unkeyed table with a stale .VAL and a .PX left
+// over from when it had a key. Every other table must be clean.
 const std::map<std::string, std::vector<K>>& CorpusAnomalies() {
   static const std::map<std::string, std::vector<K>> anomalies = {
       {"Rparadox/inst/extdata/TypSammlung.DB", {K::kIndexMissing}},
       {"Rparadox/inst/extdata/biolife.db", {K::kIndexMissing}},
       {"Rparadox/inst/extdata/country.db", {K::kIndexMissing}},
-      {"paradoxReader/src/test/resources/examples/MEMBRE.DB", {K::kIndexMissing}},
+      {"paradoxReader/src/test/resources/examples/MEMBRE.DB",
+       {K::kBlobDamaged, K::kBlobDamaged, K::kBlobDamaged, K::kBlobDamaged, K::kBlobDamaged,
+        K::kBlobDamaged, K::kIndexMissing}},
       {"paradoxdriver/src/test/resources/areas/STATES.DB", {K::kIndexMissing}},
       {"pyparadox/test.db", {K::kIndexMissing}},
       {"pyparadoxdb/test.db", {K::kIndexMissing}},

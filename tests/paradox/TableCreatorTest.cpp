@@ -20,10 +20,12 @@
 
 #include "platform/paradox/ByteCoding.h"
 #include "platform/paradox/CodePage.h"
+#include "platform/paradox/NewTableFiles.h"
 #include "platform/paradox/Table.h"
 #include "platform/paradox/TableChecker.h"
 #include "platform/paradox/TableCreator.h"
 #include "tests/paradox/FieldValuePrinter.h"
+#include "tests/paradox/WriteTestTables.h"
 #include "tests/support/FaultInjectingEnv.h"
 #include "tests/support/MemoryEnv.h"
 #include "tests/support/PxlibReader.h"
@@ -982,6 +984,58 @@ TEST(TableCreatorTest, AFailureAtAnyOperationLeavesNoFile) {
       EXPECT_TRUE(FilesIn(memory, "d").empty());
     }
   }
+}
+
+// A creator killed at any operation (everything it did so far stays, it
+// cleans nothing up) leaves no table or a whole one; the next create
+// recognises the leftovers and replaces them.
+TEST(TableCreatorTest, AKilledCreateLeavesNoTableOrAWholeOneAndIsReplacedByTheNext) {
+  const TableSpec t = KeyedOnText("DBWINUS0");  // .DB, .PX, .VAL and .MB
+  const uint64_t rows = 100;
+  int operations = 0;
+  {
+    testsupport::MemoryEnv memory;
+    testsupport::FaultInjectingEnv env(memory);
+    ASSERT_TRUE(Create(env, "d/t.db", t, rows).ok());
+    operations = env.operations();
+  }
+  int whole = 0;
+  for (int n = 1; n <= operations; ++n) {
+    SCOPED_TRACE(n);
+    testsupport::MemoryEnv memory;
+    {
+      testsupport::FaultInjectingEnv killed(memory);
+      killed.CrashAt(n);
+      (void)Create(killed, "d/t.db", t, rows);
+    }
+    if (memory.Exists("d/t.db")) {
+      ++whole;
+      EXPECT_EQ(FilesIn(memory, "d").size(), 4u);
+      EXPECT_EQ(writetest::Findings(memory, "d/t.db"), "");
+      EXPECT_EQ(writetest::ReadRows(memory, "d/t.db").size(), rows);
+      EXPECT_EQ(Create(memory, "d/t.db", t, rows).code(), StatusCode::kIoError);
+    } else {
+      ASSERT_TRUE(Create(memory, "d/t.db", t, rows).ok());
+      EXPECT_EQ(FilesIn(memory, "d").size(), 4u);
+      EXPECT_EQ(writetest::Findings(memory, "d/t.db"), "");
+    }
+  }
+  EXPECT_GE(whole, 1) << "no kill came after the table was in place";
+}
+
+TEST(TableCreatorTest, ACreateAtWorkIsNotTakenForLeftovers) {
+  const TableSpec t = KeyedOnText("DBWINUS0");
+  testsupport::MemoryEnv memory;
+  // A creator at work holds its temporary .db locked.
+  auto temporary = memory.Open("d/t.db.entsteht", px::OpenMode::kCreateExclusive);
+  ASSERT_TRUE(temporary.ok());
+  ASSERT_TRUE(temporary.value()->Lock(px::NewTableFiles::kCreatingLockOffset, 1,
+                                      px::LockKind::kExclusive).ok());
+  EXPECT_EQ(Create(memory, "d/t.db", t, 10).code(), StatusCode::kLocked);
+  EXPECT_TRUE(memory.Exists("d/t.db.entsteht"));
+  temporary.value().reset();
+  EXPECT_TRUE(Create(memory, "d/t.db", t, 10).ok());
+  EXPECT_FALSE(memory.Exists("d/t.db.entsteht"));
 }
 
 }  // namespace

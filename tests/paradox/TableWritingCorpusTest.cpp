@@ -207,14 +207,18 @@ TEST(TableWritingCorpusTest, TablesWeCannotKeepSoundAreRefused) {
   SKIP_WITHOUT_CORPUS();
   struct Case {
     const char* table;
+    StatusCode code;
     const char* words;
   };
   const Case cases[] = {
       // Maintained secondary indexes (.X06/.Y06, .XG0/.YG0).
-      {"paradoxdriver/src/test/resources/db/CUSTOMER.DB", "Sekundärindex"},
-      {"paradoxdriver/src/test/resources/db/AREACODES.DB", "Sekundärindex"},
-      // A keyed table whose .PX is missing.
-      {"paradoxdriver/src/test/resources/areas/STATES.DB", "kein Primärindex"},
+      {"paradoxdriver/src/test/resources/db/CUSTOMER.DB", StatusCode::kUnsupported,
+       "Sekundärindex"},
+      {"paradoxdriver/src/test/resources/db/AREACODES.DB", StatusCode::kUnsupported,
+       "Sekundärindex"},
+      // A keyed table whose .PX is missing: damage, in the checker's words.
+      {"paradoxdriver/src/test/resources/areas/STATES.DB", StatusCode::kCorrupt,
+       "fehlt der Primärindex"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.table);
@@ -226,7 +230,7 @@ TEST(TableWritingCorpusTest, TablesWeCannotKeepSoundAreRefused) {
     px::Record first;
     ASSERT_TRUE(table->ReadRecord(0, &first).ok());
     const px::Status deleted = table->Delete(0, first.bytes);
-    EXPECT_EQ(deleted.code(), StatusCode::kUnsupported);
+    EXPECT_EQ(deleted.code(), c.code);
     EXPECT_NE(deleted.message().find(c.words), std::string::npos) << deleted.message();
     EXPECT_EQ(writetest::Snapshot(memory, path), before);
   }

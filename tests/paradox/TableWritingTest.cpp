@@ -492,6 +492,8 @@ struct RefusalCase {
   const char* name;
   std::function<void(MemoryEnv&)> spoil;  // applied to a sound table
   const char* words;                      // part of the message
+  // Damage the checker reports is refused as damage, in the checker's words.
+  StatusCode code = StatusCode::kUnsupported;
 };
 
 void PatchDb(MemoryEnv& env, size_t offset, const std::string& bytes) {
@@ -523,7 +525,7 @@ TEST_P(RefusalTest, RefusesBeforeWriting) {
   ASSERT_NE(table_, nullptr);
   auto inserted = Insert(R("b"));
   ASSERT_FALSE(inserted.ok());
-  EXPECT_EQ(inserted.status().code(), StatusCode::kUnsupported);
+  EXPECT_EQ(inserted.status().code(), GetParam().code);
   EXPECT_NE(inserted.status().message().find(GetParam().words), std::string::npos)
       << inserted.status().message();
   EXPECT_EQ(writetest::Snapshot(env_, kPath), before);
@@ -536,16 +538,16 @@ INSTANTIATE_TEST_SUITE_P(
                     [](MemoryEnv& env) { env.SetFile("/t/LABELS.X02", Bytes(2048, 0)); },
                     "Sekundärindex 'LABELS.X02'"},
         RefusalCase{"ModifiedFlag", [](MemoryEnv& env) { PatchDb(env, 0x14, "\x01"); },
-                    "neu aufzubauen"},
+                    "muss neu aufgebaut werden", StatusCode::kCorrupt},
         RefusalCase{"OrderOfAnotherCollation",
                     [](MemoryEnv& env) { ReplaceInDb(env, "DBWINUS0", "ANSIINTL"); },
-                    "nicht in der Reihenfolge"},
+                    "ist kleiner als der von Datensatz", StatusCode::kCorrupt},
         RefusalCase{"UnknownSortOrder",
                     [](MemoryEnv& env) { ReplaceInDb(env, "DBWINUS0", "QQWINUS0"); },
                     "Sortierfolge 'QQWINUS0' ist unbekannt"},
         RefusalCase{"NoPrimaryIndex",
                     [](MemoryEnv& env) { ASSERT_TRUE(env.Remove("/t/labels.px").ok()); },
-                    "kein Primärindex"}),
+                    "fehlt der Primärindex", StatusCode::kCorrupt}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TableWritingTest, BlobValuesOutsideTheRecordAreNotWritten) {

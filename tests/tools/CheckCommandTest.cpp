@@ -75,8 +75,9 @@ TEST(CheckCommandTest, ExitCodeAndStreamsFollowTheOutcome) {
       // A file that ends inside its last block, as BDE leaves it.
       {{Corpus(kDriver + "areas/ZIPCODES.DB")}, 0, 1, "Keine Befunde", ""},
       {{encrypted, "--password", "123"}, 0, 1, "Keine Befunde", ""},
-      // A leftover .PX and a stale .VAL: two findings, one line each.
-      {{decimal}, 1, 2, "DECIMAL.VAL", ""},
+      // A leftover .PX and a stale .VAL, as BDE leaves them: two notes, one
+      // line each, and no damage.
+      {{decimal}, 0, 3, "Hinweis: Die Gültigkeitsprüfungen", ""},
       {{encrypted}, 1, 0, "", "Kennwort erforderlich"},
       {{encrypted, "--password=124"}, 1, 0, "", "Kennwort"},
       {{Corpus(kDriver + "db/ORDERS.PX")}, 1, 0, "", "keine Paradox-Tabelle"},

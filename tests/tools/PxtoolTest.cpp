@@ -3,8 +3,10 @@
 // pxlib.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -86,10 +88,20 @@ TEST(PxtoolTest, DumpsCsvWithEveryKindOfValue) {
   EXPECT_EQ(run.out.substr(run.out.size() - last.size()), last);
   EXPECT_NE(run.out.find("\r\nFünfter Datensatz,1.34,13.002,,,13.123457,"), std::string::npos);
 
-  // Milliseconds only where there are some; blank values empty.
+  // Milliseconds only where there are some; blank values empty, and a
+  // record whose only field is blank "" (an empty line is no record to most
+  // CSV readers). create reads it back as blank.
   const ToolRun times = Pxtool({"dump", "--format", "csv", Corpus(kDriver + "fields/time.db")});
   ASSERT_EQ(times.exit_code, 0) << times.err;
-  EXPECT_EQ(times.out, "Time\r\n01:00:01\r\n\r\n03:00:03\r\n");
+  EXPECT_EQ(times.out, "Time\r\n01:00:01\r\n\"\"\r\n03:00:03\r\n");
+  testsupport::TempDir dir;
+  const std::string csv = (dir / "times.csv").string();
+  std::ofstream(csv, std::ios::binary) << times.out;
+  const std::string copy = (dir / "times.db").string();
+  ASSERT_EQ(Pxtool({"create", copy, "--fields", "Time:T", "--key", "0", "--records", csv})
+                .exit_code,
+            0);
+  EXPECT_EQ(Pxtool({"dump", copy}).out, times.out);
 
   // Bytes as lowercase hex, all 255 of them.
   const ToolRun bytes = Pxtool({"dump", Corpus(kDriver + "fields/bytes.db")});
@@ -147,6 +159,27 @@ TEST(PxtoolTest, InfoDescribesTheTable) {
   ASSERT_EQ(checks.exit_code, 0) << checks.err;
   EXPECT_NE(checks.out.find("BOOL\tL1\tLogisch\tPflichtfeld\tVorgabe: true"), std::string::npos)
       << checks.out;
+}
+
+// A FIFO in place of a table's .px used to block dump for ever; now every
+// command refuses it at once, naming it.
+TEST(PxtoolTest, AFifoInPlaceOfATableFileIsRefusedAtOnce) {
+  testsupport::TempDir dir;
+  const std::string table = (dir / "t.db").string();
+  ASSERT_EQ(Pxtool({"create", table, "--fields", "Name:A10", "--key", "1"}).exit_code, 0);
+  const std::string index = (dir / "t.px").string();
+  ASSERT_EQ(std::remove(index.c_str()), 0);
+  ASSERT_EQ(mkfifo(index.c_str(), 0666), 0);
+  for (const char* command : {"dump", "info", "recover"}) {
+    const ToolRun run = Pxtool({command, table});
+    EXPECT_EQ(run.exit_code, 1) << command;
+    EXPECT_NE(run.err.find("'" + index + "' ist keine gewöhnliche Datei"), std::string::npos)
+        << command << ": " << run.err;
+  }
+  const ToolRun check = Pxtool({"check", table});
+  EXPECT_EQ(check.exit_code, 1);
+  EXPECT_NE((check.out + check.err).find("benannte Pipe (FIFO)"), std::string::npos)
+      << check.out << check.err;
 }
 
 }  // namespace

@@ -21,25 +21,33 @@ while (($#)); do
 done
 [ -x "$pxtool" ] || { echo "make_sandbox.sh: pxtool fehlt: $pxtool" >&2; exit 1; }
 
+# The sandbox is built beside DIR under a temporary name and renamed into
+# place at the end, so that a run cut short leaves the earlier sandbox or
+# none, never half of one; the next run removes what it left.
 marker=".etiketten-sandbox"
-if [ -e "$dir" ]; then
-  if [ -n "$(ls -A "$dir")" ] && [ ! -e "$dir/$marker" ]; then
-    echo "make_sandbox.sh: $dir ist kein Sandkasten und nicht leer; nichts wird gelöscht" >&2
+removable() {
+  [ ! -e "$1" ] || [ -e "$1/$marker" ] || [ -z "$(ls -A "$1")" ]
+}
+mkdir -p "$(dirname "$dir")"
+dir="$(cd "$(dirname "$dir")" && pwd)/$(basename "$dir")"
+work="$dir.entsteht"
+for existing in "$dir" "$work"; do
+  if ! removable "$existing"; then
+    echo "make_sandbox.sh: $existing ist kein Sandkasten und nicht leer; nichts wird gelöscht" >&2
     exit 1
   fi
-  rm -rf -- "$dir"
-fi
-mkdir -p "$dir/program" "$dir/profile" "$dir/wineprefix"
-touch "$dir/$marker"
-dir="$(cd "$dir" && pwd)"
+done
+rm -rf -- "$work"
+mkdir -p "$work/program" "$work/profile" "$work/wineprefix"
+touch "$work/$marker"
 
 fields="Name:A30!,SpaltenAnz:S,ZeilenAnz:S,RandL:I,RandO:I,Breite:I,Hoehe:I,Ax:I,Ay:I,Quer:L"
 fields="$fields,MaxFAnz:S,Drucktyp:S"
 common=(--key 1 --level 7 --block-size 2048 --codepage 1252 --sort DBWINUS0)
 
-"$pxtool" create "$dir/program/userlabels.db" --fields "$fields" "${common[@]}" \
+"$pxtool" create "$work/program/userlabels.db" --fields "$fields" "${common[@]}" \
   --records "$here/userlabels.csv"
-"$pxtool" create "$dir/profile/userlabels2.db" \
+"$pxtool" create "$work/profile/userlabels2.db" \
   --fields "$fields,Papierformat:A20=A4,Randlos:L" "${common[@]}" \
   --records "$here/userlabels2.csv"
 
@@ -65,7 +73,7 @@ for i, c in enumerate(codes):
 print(''.join(out))
 PY
 )"
-cat > "$dir/wineprefix/user.reg" <<REG
+cat > "$work/wineprefix/user.reg" <<REG
 WINE REGISTRY Version 2
 ;; All keys relative to \\\\User\\\\S-1-5-21-0-0-0-1000
 
@@ -74,6 +82,10 @@ WINE REGISTRY Version 2
 [Software\\\\Tandrel-Software\\\\PELORA] $(date +%s)
 "ProfileDir"="$escaped"
 REG
+
+sync -f "$work" 2>/dev/null || true
+rm -rf -- "$dir"
+mv -- "$work" "$dir"
 
 echo "Sandkasten angelegt: $dir"
 echo "  Quelle (6.0): $dir/program/userlabels.db"

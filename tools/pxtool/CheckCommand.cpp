@@ -8,6 +8,8 @@ namespace pxtool {
 
 // Findings go to standard output, one a line, so that a script can count or
 // compare them; only a table that cannot be checked at all is an error.
+// Findings that are no damage come as notes ("Hinweis: ") and leave the
+// exit code 0.
 int RunCheck(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   TableArguments arguments;
   if (!arguments.Parse(args, {}, "check", err)) return kExitUsage;
@@ -22,8 +24,18 @@ int RunCheck(const std::vector<std::string>& args, std::ostream& out, std::ostre
     out << "Keine Befunde: die Tabelle '" << arguments.table << "' ist in Ordnung.\n";
     return kExitOk;
   }
-  for (const px::Finding& finding : findings.value()) out << finding.message << "\n";
-  return kExitFailure;
+  bool damaged = false;
+  for (const px::Finding& finding : findings.value()) {
+    damaged = damaged || px::IsDamage(finding.kind);
+    out << (px::IsDamage(finding.kind) ? "" : "Hinweis: ") << finding.message << "\n";
+    if (finding.kind == px::FindingKind::kInterruptedChange) {
+      out << "Abhilfe: 'pxtool recover " << arguments.table
+          << "' nimmt die unvollständige Änderung zurück; danach die Tabelle erneut prüfen.\n";
+    }
+  }
+  if (damaged) return kExitFailure;
+  out << "Keine Schäden: die Tabelle '" << arguments.table << "' ist in Ordnung.\n";
+  return kExitOk;
 }
 
 }  // namespace pxtool

@@ -35,6 +35,7 @@ std::unique_ptr<px::Table> OpenTable(const std::string& path, const std::string&
 int RunInfo(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int RunDump(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int RunCheck(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int RunRecover(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int RunCreate(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int RunInsert(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int RunDelete(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

@@ -13,6 +13,13 @@ int RunDump(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   const auto opened = OpenTable(arguments.table, arguments.password, /*writable=*/false, err);
   if (opened == nullptr) return kExitFailure;
   px::Table& table = *opened;
+  // One state of the table from the first record to the last: posts of
+  // other programs wait until the dump is through.
+  const px::TableReadSpan span(table);
+  if (!span.status().ok()) {
+    err << "pxtool: " << span.status().message() << "\n";
+    return kExitFailure;
+  }
   const auto& fields = table.fields();
   const bool csv = arguments.format == "csv";
 
@@ -35,10 +42,12 @@ int RunDump(const std::vector<std::string>& args, std::ostream& out, std::ostrea
       return kExitFailure;
     }
     if (csv) {
+      std::string line;
       for (size_t i = 0; i < values.size(); ++i) {
-        out << (i ? "," : "") << CsvField(PlainText(values[i]));
+        line += (i ? "," : "") + CsvField(PlainText(values[i]));
       }
-      out << "\r\n";
+      // An empty line is no record to most CSV readers: they skip it.
+      out << (line.empty() ? "\"\"" : line) << "\r\n";
     } else {
       out << (r ? ",\n" : "\n") << "{";
       for (size_t i = 0; i < values.size(); ++i) {

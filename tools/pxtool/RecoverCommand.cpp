@@ -1,0 +1,38 @@
+#include <string>
+
+#include "platform/paradox/Env.h"
+#include "platform/paradox/RollbackJournal.h"
+#include "platform/paradox/Table.h"
+#include "tools/pxtool/Command.h"
+#include "tools/pxtool/TableArguments.h"
+
+namespace pxtool {
+
+// Opening a table for writing is where the engine rolls back the journal of
+// a writer that died mid-post (under the write lock, after the checks that
+// make a journal trustworthy); recover is that open, and says what it did.
+int RunRecover(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  TableArguments arguments;
+  if (!arguments.Parse(args, {}, "recover", err)) return kExitUsage;
+  const std::string journal = px::RollbackJournal::PathFor(*px::Env::Default(), arguments.table);
+  const auto table = OpenTable(arguments.table, arguments.password, /*writable=*/true, err);
+  if (table == nullptr) {
+    if (px::Env::Default()->Exists(journal)) {
+      err << "pxtool: Das Journal '" << journal
+          << "' ist unverändert geblieben; die Tabelle wurde nicht angefasst.\n";
+    }
+    return kExitFailure;
+  }
+  if (table->rolled_back_on_open()) {
+    out << "Die unterbrochene Änderung der Tabelle '" << arguments.table
+        << "' ist zurückgenommen: die Tabelle hat wieder den Stand vor dieser Änderung, das "
+           "Journal '"
+        << journal << "' ist gelöscht.\n";
+  } else {
+    out << "Die Tabelle '" << arguments.table
+        << "' hat keine unterbrochene Änderung; es war nichts zurückzunehmen.\n";
+  }
+  return kExitOk;
+}
+
+}  // namespace pxtool
