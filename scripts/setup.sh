@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the demo and the tests need.
-# Idempotent: packages already present are left alone.
+# Installs every Debian package the build, the demo and the tests need, and
+# any further packages named as arguments (the Windows build's). Idempotent:
+# packages already present are left alone.
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
@@ -10,6 +11,7 @@ packages=(
   clang-14 libclang-rt-14-dev
   xvfb xauth python3
   openbox xdotool x11-utils
+  "$@"
 )
 missing=()
 for p in "${packages[@]}"; do

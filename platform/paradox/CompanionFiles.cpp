@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/paradox/PathNames.h"
+
 namespace px {
 namespace {
 
@@ -34,7 +36,7 @@ std::string Lower(std::string_view s) {
 
 std::string CompanionFiles::FindOne(Env& env, const std::string& db_path,
                                     std::string_view extension) {
-  const size_t slash = db_path.find_last_of('/');
+  const size_t slash = db_path.find_last_of(kPathSeparators);
   const std::string dir = slash == std::string::npos ? "." : db_path.substr(0, slash);
   const std::string prefix = slash == std::string::npos ? "" : db_path.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? db_path : db_path.substr(slash + 1);

@@ -266,7 +266,7 @@ Status TableWriter::Refuse(const std::string& why) const {
 }
 
 Status TableWriter::FindSecondaryIndexes() const {
-  const size_t slash = t_.path_.find_last_of('/');
+  const size_t slash = t_.path_.find_last_of(kPathSeparators);
   const std::string dir = slash == std::string::npos ? "." : t_.path_.substr(0, slash);
   const std::string prefix = slash == std::string::npos ? "" : t_.path_.substr(0, slash + 1);
   const std::string name = BaseName(t_.path_);

@@ -2,13 +2,19 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "platform/registry/RegistryText.h"
 #else
 #include <sys/stat.h>
 #endif
 
 bool DirectoryExists(const std::string& path) {
 #ifdef _WIN32
-  const DWORD attributes = GetFileAttributesA(path.c_str());
+  // The path is UTF-8 (it may come from the registry's wide text); the
+  // narrow call would read it in the ANSI code page.
+  const std::u16string utf16 = reg::Utf8ToUtf16(path);
+  const std::wstring wide(utf16.begin(), utf16.end());
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 #else
   struct stat info;

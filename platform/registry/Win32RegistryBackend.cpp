@@ -4,8 +4,12 @@
 
 #include <windows.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "platform/registry/RegistryText.h"
 
 #include "platform/paradox/SystemErrorText.h"
 
@@ -43,33 +47,76 @@ HKEY SystemRoot(RootKey root) {
   return nullptr;
 }
 
+std::wstring Wide(const std::string& utf8) {
+  const std::u16string text = Utf8ToUtf16(utf8);
+  return std::wstring(text.begin(), text.end());
+}
+
+bool IsText(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ; }
+
+// The value's data as the back end hands it out: text in UTF-8 (with the
+// NULs it was stored with), anything else as stored. The wide call is used
+// because the narrow one would give text in the ANSI code page, which the
+// rest of the program (file names included) does not speak.
+RegResult FetchValue(HKEY key, const std::wstring& name, DWORD* type, std::string* data,
+                     const std::string& what) {
+  std::vector<BYTE> raw;
+  while (true) {
+    DWORD size = 0;
+    LONG error = RegQueryValueExW(key, name.c_str(), nullptr, type, nullptr, &size);
+    if (error != ERROR_SUCCESS) return FromSystem(error, what);
+    raw.resize(size);
+    error = RegQueryValueExW(key, name.c_str(), nullptr, type, raw.data(), &size);
+    if (error == ERROR_MORE_DATA) continue;  // the value grew between the two calls
+    if (error != ERROR_SUCCESS) return FromSystem(error, what);
+    raw.resize(size);
+    break;
+  }
+  if (IsText(*type)) {
+    std::u16string units(raw.size() / 2, u'\0');
+    std::memcpy(units.data(), raw.data(), units.size() * 2);
+    *data = Utf16ToUtf8(units);
+  } else {
+    data->assign(raw.begin(), raw.end());
+  }
+  return RegResult::Ok();
+}
+
 }  // namespace
 
 RegResult Win32RegistryBackend::OpenKey(RootKey root, const std::string& path, bool create,
                                         KeyHandle* key) {
+  const std::wstring wide_path = Wide(path);
   HKEY opened = nullptr;
   LONG error;
   if (create) {
     DWORD disposition = 0;
-    error = RegCreateKeyExA(SystemRoot(root), path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                            KEY_ALL_ACCESS, nullptr, &opened, &disposition);
+    error = RegCreateKeyExW(SystemRoot(root), wide_path.c_str(), 0, nullptr,
+                            REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &opened,
+                            &disposition);
   } else {
-    error = RegOpenKeyExA(SystemRoot(root), path.c_str(), 0, KEY_ALL_ACCESS, &opened);
+    error = RegOpenKeyExW(SystemRoot(root), wide_path.c_str(), 0, KEY_ALL_ACCESS, &opened);
   }
-  if (error != ERROR_SUCCESS) return FromSystem(error, "der Schlüssel '" + path + "'");
+  if (error != ERROR_SUCCESS) return FromSystem(error, "den Schlüssel '" + path + "'");
   *key = reinterpret_cast<KeyHandle>(opened);
   return RegResult::Ok();
 }
 
 RegResult Win32RegistryBackend::QueryValue(KeyHandle key, const std::string& name, uint32_t* type,
                                            uint8_t* data, uint32_t* size) {
+  const std::string what = "den Wert '" + name + "'";
   DWORD system_type = REG_NONE;
-  DWORD system_size = data != nullptr ? *size : 0;  // only a capacity when there is a buffer
-  const LONG error = RegQueryValueExA(reinterpret_cast<HKEY>(key), name.c_str(), nullptr,
-                                      &system_type, data, &system_size);
+  std::string stored;
+  RegResult fetched =
+      FetchValue(reinterpret_cast<HKEY>(key), Wide(name), &system_type, &stored, what);
+  if (!fetched.ok()) return fetched;
   if (type != nullptr) *type = system_type;
-  *size = system_size;
-  return FromSystem(error, "den Wert '" + name + "'");
+  const uint32_t capacity = data != nullptr ? *size : 0;
+  *size = static_cast<uint32_t>(stored.size());
+  if (data == nullptr) return RegResult::Ok();
+  if (capacity < stored.size()) return FromSystem(ERROR_MORE_DATA, what);
+  std::memcpy(data, stored.data(), stored.size());
+  return RegResult::Ok();
 }
 
 void Win32RegistryBackend::CloseKey(KeyHandle key) {

@@ -6,7 +6,8 @@
 
 namespace reg {
 
-// The system registry through the narrow (code page) API.
+// The system registry. Names and text go through the wide calls and are
+// UTF-8 on our side, as everywhere else in the program.
 class Win32RegistryBackend : public RegistryBackend {
  public:
   RegResult OpenKey(RootKey root, const std::string& path, bool create, KeyHandle* key) override;

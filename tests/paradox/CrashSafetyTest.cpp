@@ -7,9 +7,12 @@
 // them.
 
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <cstdio>
@@ -340,8 +343,10 @@ TEST(HotJournalTest, RecordsAddedByAnotherProgramAfterACrashAreNeverRolledOver) 
   EXPECT_GE(refused, 2);
 }
 
+#ifndef _WIN32
 // A real process posting in a loop is killed at random moments. The table
 // must open sound every time and hold exactly the child's first n records.
+// (It forks, which Windows cannot.)
 int Scrambled(int i) {
   return (i * 7919) % 100003;
 }
@@ -415,5 +420,7 @@ TEST(KilledWriterTest, TableAlwaysHoldsAPrefixOfThePosts) {
   }
   EXPECT_GT(last, 0u) << "the child never got a post through";
 }
+
+#endif  // !_WIN32
 
 }  // namespace

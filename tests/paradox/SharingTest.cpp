@@ -2,8 +2,11 @@
 // the write lock keeps posts apart, and each sees what the other posted.
 
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <memory>
@@ -169,7 +172,9 @@ TEST(NoLocksTest, TablesWithoutLocksCanBeReadButNotChanged) {
   EXPECT_EQ(env.Count("/n/labels.db"), 0);
 }
 
-// Two programs insert at the same time; neither loses a record.
+#ifndef _WIN32
+// Two programs insert at the same time; neither loses a record. (It forks;
+// on every system two pxtool processes do the same in the tools tests.)
 TEST(TwoProcessesTest, ConcurrentInsertsAllArrive) {
   testsupport::TempDir dir;
   const std::string path = (dir / "labels.db").string();
@@ -211,5 +216,7 @@ TEST(TwoProcessesTest, ConcurrentInsertsAllArrive) {
   for (int key = 1000; key < 1000 + 2 * kEach; ++key) EXPECT_TRUE(names.count(Key(key))) << key;
   EXPECT_EQ(writetest::Findings(*px::Env::Default(), path), "");
 }
+
+#endif  // !_WIN32
 
 }  // namespace

@@ -15,7 +15,9 @@ TEST(DirectoryExistsTest, TrueExactlyForADirectory) {
   const std::string dir = temp.path().string();
   std::ofstream(temp / "file.txt") << "x";
   std::filesystem::create_directory(temp / "sub");
-  std::filesystem::create_directory_symlink(temp / "sub", temp / "link");
+  // Not every file system makes links (Wine's Windows API does not).
+  std::error_code no_links;
+  std::filesystem::create_directory_symlink(temp / "sub", temp / "link", no_links);
 
   struct Case {
     std::string path;
@@ -32,7 +34,10 @@ TEST(DirectoryExistsTest, TrueExactlyForADirectory) {
       {dir + "/missing", false},
       {"", false},
   };
-  for (const Case& c : cases) EXPECT_EQ(DirectoryExists(c.path), c.exists) << c.path;
+  for (const Case& c : cases) {
+    if (no_links && c.path == dir + "/link") continue;
+    EXPECT_EQ(DirectoryExists(c.path), c.exists) << c.path;
+  }
 }
 
 }  // namespace

@@ -1,38 +1,47 @@
 #include "tests/support/ProgramRun.h"
 
-#include <sys/wait.h>
-
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
-#include "tests/support/TestPaths.h"
+#include "tests/support/ProgramProcess.h"
 
 namespace testsupport {
-namespace {
 
-std::string Quote(const std::string& arg) {
-  std::string quoted = "'";
-  for (char c : arg) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
+RunningProgram::RunningProgram() = default;
+RunningProgram::RunningProgram(RunningProgram&&) noexcept = default;
+
+RunningProgram::~RunningProgram() {
+  if (process_) (void)Wait();
 }
 
-}  // namespace
-
-ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args) {
-  TempDir dir;
-  std::string command = Quote(program);
-  for (const auto& arg : args) command += " " + Quote(arg);
-  command += " >" + Quote((dir / "out").string()) + " 2>" + Quote((dir / "err").string());
-  const int status = std::system(command.c_str());
+ProgramRun RunningProgram::Wait() {
   ProgramRun run;
-  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.out = ReadFileBytes(dir / "out");
-  run.err = ReadFileBytes(dir / "err");
+  if (!process_) return run;
+  run.exit_code = process_->WaitForExit();
+  run.out = ReadFileBytes(process_->output_dir / "out");
+  run.err = ReadFileBytes(process_->output_dir / "err");
+  process_.reset();
   return run;
 }
 
-std::string PxtoolPath() { return std::string(IMPORTER_BINARY_DIR) + "/tools/pxtool"; }
+RunningProgram StartProgram(const std::string& program, const std::vector<std::string>& args) {
+  RunningProgram running;
+  running.process_ = std::make_unique<RunningProgram::Process>();
+  running.process_->Start(program, args);
+  return running;
+}
+
+ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args) {
+  return StartProgram(program, args).Wait();
+}
+
+std::string PxtoolPath() {
+#ifdef _WIN32
+  return std::string(IMPORTER_BINARY_DIR) + "/tools/pxtool.exe";
+#else
+  return std::string(IMPORTER_BINARY_DIR) + "/tools/pxtool";
+#endif
+}
 
 ProgramRun RunPxtool(const std::vector<std::string>& args) {
   return RunProgram(PxtoolPath(), args);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,8 +14,26 @@ struct ProgramRun {
   std::string err;
 };
 
-// Runs `program` with `args` (each passed as one argument, no shell
-// expansion) and collects its output.
+// A program started by StartProgram, running beside the test until Wait().
+class RunningProgram {
+ public:
+  RunningProgram();
+  ~RunningProgram();  // waits when Wait() was not called
+  RunningProgram(RunningProgram&&) noexcept;
+  RunningProgram& operator=(RunningProgram&&) = delete;
+  ProgramRun Wait();
+
+ private:
+  friend RunningProgram StartProgram(const std::string&, const std::vector<std::string>&);
+  struct Process;
+  std::unique_ptr<Process> process_;
+};
+
+// Starts `program` with `args` (each passed as one argument, no shell
+// expansion), its output going to temporary files.
+RunningProgram StartProgram(const std::string& program, const std::vector<std::string>& args);
+
+// Runs `program` to its end and collects its output.
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args);
 
 // The pxtool built beside the tests.

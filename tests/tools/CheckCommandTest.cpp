@@ -3,7 +3,6 @@
 // be checked at all is an error on standard error.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>

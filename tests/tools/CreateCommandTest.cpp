@@ -3,7 +3,6 @@
 // and the demo sandbox built with it.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -286,8 +285,10 @@ TEST(CreateCommandTest, PasswordProtectsTheTable) {
   EXPECT_EQ(run.out, "Name,Wert\r\na,1\r\nb,2\r\n");
 }
 
+#ifndef _WIN32
 // The sandbox of scripts/demo.sh: the 6.0 table, the 6.5 profile table and
-// the registry entry that leads the program to the profile.
+// the registry entry that leads the program to the profile. (A shell script
+// with a Wine registry file: POSIX only.)
 TEST(CreateCommandTest, DemoSandboxHoldsBothTablesAndTheRegistryEntry) {
   const std::string script = std::string(IMPORTER_SOURCE_DIR) + "/tools/demo/make_sandbox.sh";
   testsupport::TempDir parent;
@@ -362,5 +363,6 @@ TEST(CreateCommandTest, DemoSandboxHoldsBothTablesAndTheRegistryEntry) {
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(ReadFileBytes(parent / "fremd.txt"), "bleibt");
 }
+#endif  // !_WIN32
 
 }  // namespace

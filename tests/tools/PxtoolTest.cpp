@@ -3,8 +3,9 @@
 // pxlib.
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
+#ifndef _WIN32
+#include <sys/stat.h>  // mkfifo
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -161,6 +162,7 @@ TEST(PxtoolTest, InfoDescribesTheTable) {
       << checks.out;
 }
 
+#ifndef _WIN32  // FIFOs are POSIX
 // A FIFO in place of a table's .px used to block dump for ever; now every
 // command refuses it at once, naming it.
 TEST(PxtoolTest, AFifoInPlaceOfATableFileIsRefusedAtOnce) {
@@ -181,5 +183,6 @@ TEST(PxtoolTest, AFifoInPlaceOfATableFileIsRefusedAtOnce) {
   EXPECT_NE((check.out + check.err).find("benannte Pipe (FIFO)"), std::string::npos)
       << check.out << check.err;
 }
+#endif  // !_WIN32
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "platform/paradox/TableCreator.h"
 #include "platform/paradox/TableLayout.h"
 #include "tools/pxtool/Command.h"
+#include "tools/pxtool/Utf8Path.h"
 #include "tools/pxtool/CsvReader.h"
 #include "tools/pxtool/FieldListParser.h"
 #include "tools/pxtool/ValueParser.h"
@@ -130,11 +131,11 @@ class CsvRecords : public px::RecordSource {
     // A table holds at most 65535 blocks of 32 KiB; a CSV file far larger
     // than that is no table's records, and is not read into memory.
     std::error_code error;
-    const uintmax_t size = std::filesystem::file_size(path, error);
+    const uintmax_t size = std::filesystem::file_size(Utf8Path(path), error);
     if (!error && size > kMaxCsvBytes) {
       return Fail(err, path, "die Datei ist größer als 4 GiB");
     }
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(Utf8Path(path), std::ios::binary);
     if (!in) {
       err << "pxtool: Die Datei '" << path << "' kann nicht gelesen werden.\n";
       return false;

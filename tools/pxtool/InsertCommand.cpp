@@ -2,6 +2,7 @@
 // a table, each record its own post, in the order of the lines.
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -10,6 +11,7 @@
 #include "platform/paradox/CaseFold.h"
 #include "platform/paradox/Table.h"
 #include "tools/pxtool/Command.h"
+#include "tools/pxtool/Utf8Path.h"
 #include "tools/pxtool/CsvReader.h"
 #include "tools/pxtool/ValueParser.h"
 
@@ -55,7 +57,7 @@ bool ReadText(const std::string& path, std::string* text, std::ostream& err) {
   std::istream* in = &std::cin;
   std::ifstream file;
   if (!path.empty() && path != "-") {
-    file.open(path, std::ios::binary);
+    file.open(Utf8Path(path), std::ios::binary);
     if (!file) {
       err << "pxtool: Die Datei '" << path << "' kann nicht gelesen werden.\n";
       return false;
