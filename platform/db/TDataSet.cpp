@@ -7,6 +7,7 @@
 #include "platform/db/TDataSource.h"
 #include "platform/db/TextFormat.h"
 #include "platform/paradox/CaseFold.h"
+#include "platform/paradox/Status.h"
 
 TDataSet::TDataSet(std::string name) : name_(std::move(name)) {}
 
@@ -31,6 +32,10 @@ void TDataSet::AttachDataSource(TDataSource* source) {
 void TDataSet::DetachDataSource(TDataSource* source) { std::erase(sources_, source); }
 
 void TDataSet::Notify(TDataEvent event, intptr_t info) {
+  // Controls told of a whole change read every row afresh.
+  if (Active() && (event == TDataEvent::deDataSetChange || event == TDataEvent::deLayoutChange)) {
+    shown_generation_ = InternalGeneration();
+  }
   // A control may detach while it is told; walk a copy.
   std::vector<TDataSource*> sources = sources_;
   for (TDataSource* source : sources) source->Notify(event, info);
@@ -368,6 +373,31 @@ void TDataSet::Delete() {
 }
 
 // -------------------------------------------------------------- grid rows
+
+bool TDataSet::RefreshIfChanged() {
+  if (state_ != dsBrowse) return false;
+  const auto tell = [this] {
+    if (!ChangedSinceShown()) return false;
+    ClampCurrent();
+    current_cached_ = false;
+    Notify(TDataEvent::deDataSetChange);
+    return true;
+  };
+  try {
+    InternalRefresh();
+  } catch (const EDBEngineError& error) {
+    // Another program still posting: the next look will do.
+    if (error.ErrorCode() == static_cast<int>(px::StatusCode::kLocked)) return false;
+    tell();
+    throw;
+  } catch (...) {
+    // A re-read that failed halfway leaves the table empty: the controls
+    // must not go on showing rows it no longer has.
+    tell();
+    throw;
+  }
+  return tell();
+}
 
 int64_t TDataSet::DisplayRowCount() const {
   if (!Active()) return 0;

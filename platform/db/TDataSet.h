@@ -78,6 +78,20 @@ class TDataSet {
   int64_t CurrentDisplayRow() const;
   bool IsPendingRow(int64_t row) const;
   px::FieldValue DisplayValue(int64_t row, int field) const;
+  // A batch of rows read from one state of the table (a grid's paint);
+  // batches do not nest. See InternalBeginRows.
+  bool BeginRows() { return Active() && InternalBeginRows(); }
+  void EndRows() { InternalEndRows(); }
+  // Shows what other programs posted: in browse state, when the table
+  // changed since the controls were last told, the current record keeps its
+  // place (within the new count) and the controls hear deDataSetChange, as
+  // after a post of our own. True when that happened; false also while
+  // another program is still posting. Throws EDBEngineError when the table
+  // cannot be read.
+  bool RefreshIfChanged();
+  // Whether the engine's view of the table moved on (a batch of rows found
+  // another program's post) since the controls were last told.
+  bool ChangedSinceShown() const { return Active() && InternalGeneration() != shown_generation_; }
   // Makes the record at `row` current (browse-mode check first, or discards
   // an unmodified new record where a grid does that itself).
   void MoveToDisplayRow(int64_t row);
@@ -122,6 +136,14 @@ class TDataSet {
   virtual void InternalUnlockRecord() = 0;
   // Notices another program's changes before the rows are read again.
   virtual void InternalRefresh() = 0;
+  // Counts the changes of the table as this data set's engine sees them
+  // (its own posts and re-reads after other programs'); 0 when it cannot tell.
+  virtual uint64_t InternalGeneration() const { return 0; }
+  // Around the reads of one batch of rows (a paint of the grid): the rows
+  // then come from one state of the table. False when the table could not
+  // be held (the rows are then read as they come).
+  virtual bool InternalBeginRows() { return false; }
+  virtual void InternalEndRows() {}
   virtual bool InternalCanStore(int field, const px::FieldValue& value) const = 0;
 
   void CheckActive() const;
@@ -150,4 +172,5 @@ class TDataSet {
   std::vector<px::FieldValue> original_;  // the record as it was when the edit began
   mutable std::vector<px::FieldValue> current_cache_;
   mutable bool current_cached_ = false;
+  uint64_t shown_generation_ = 0;  // InternalGeneration() when the controls were last told
 };

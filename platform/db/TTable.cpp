@@ -134,7 +134,10 @@ std::vector<TDataSet::FieldSpec> TTable::InternalOpen() {
   return specs;
 }
 
-void TTable::InternalClose() { table_.reset(); }
+void TTable::InternalClose() {
+  InternalEndRows();
+  table_.reset();
+}
 
 int64_t TTable::InternalRecordCount() const {
   return table_ ? static_cast<int64_t>(table_->RecordCount()) : 0;
@@ -232,6 +235,24 @@ std::vector<px::FieldValue> TTable::InternalLockRecord(int64_t ordinal) {
 
 void TTable::InternalUnlockRecord() {
   if (table_) table_->UnlockRecord();
+}
+
+uint64_t TTable::InternalGeneration() const {
+  return table_ ? table_->generation() : 0;
+}
+
+bool TTable::InternalBeginRows() {
+  if (!table_ || rows_held_) return false;
+  // A table that cannot be held now (another program's post is slow) is
+  // read as before; the next batch tries again.
+  rows_held_ = table_->BeginRead().ok();
+  return rows_held_;
+}
+
+void TTable::InternalEndRows() {
+  if (!rows_held_) return;
+  rows_held_ = false;
+  if (table_) table_->EndRead();
 }
 
 void TTable::InternalRefresh() {

@@ -73,6 +73,9 @@ class TTable : public TDataSet {
   std::vector<px::FieldValue> InternalLockRecord(int64_t ordinal) override;
   void InternalUnlockRecord() override;
   void InternalRefresh() override;
+  uint64_t InternalGeneration() const override;
+  bool InternalBeginRows() override;
+  void InternalEndRows() override;
   bool InternalCanStore(int field, const px::FieldValue& value) const override;
 
  private:
@@ -82,6 +85,7 @@ class TTable : public TDataSet {
   px::Env& env_;
   std::string table_name_;
   std::unique_ptr<px::Table> table_;
+  bool rows_held_ = false;  // a batch of rows holds the table (BeginRows)
 };
 
 // Raises the engine's failure as EDBEngineError with the engine's own text.

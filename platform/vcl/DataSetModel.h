@@ -33,6 +33,10 @@ class DataSetModel : public QAbstractTableModel, private TDataLink {
   Q_OBJECT
 
  public:
+  // Views call data() while they paint, where nothing may be thrown and no
+  // box may come up; a failed read shows an empty cell and is reported once
+  // per opening of the table, after the paint.
+  void ReportReadError(std::exception_ptr error) const;
   explicit DataSetModel(QObject* parent = nullptr);
   ~DataSetModel() override;
 
@@ -74,10 +78,6 @@ class DataSetModel : public QAbstractTableModel, private TDataLink {
   int64_t CountRows() const;
   int WindowRows() const;
   void Reset();
-  // Views call data() while they paint, where nothing may be thrown and no
-  // box may come up; a failed read shows an empty cell and is reported once,
-  // after the paint.
-  void ReportReadError(std::exception_ptr error) const;
 
   TDataSource* source_ = nullptr;
   TDataLink* follower_ = nullptr;

@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <QWheelEvent>
 #include <algorithm>
 #include <climits>
@@ -32,7 +33,10 @@ TDBGrid::TDBGrid(QWidget* parent)
       painter_(new GridCellPainter(this)),
       editor_(nullptr),
       click_blocker_(new PendingClickBlocker(this)),
-      scroll_bar_(new QScrollBar(Qt::Vertical, this)) {
+      scroll_bar_(new QScrollBar(Qt::Vertical, this)),
+      follow_timer_(new QTimer(this)) {
+  connect(follow_timer_, &QTimer::timeout, this, &TDBGrid::FollowOtherPrograms);
+  follow_timer_->start(kFollowIntervalMs);
   setVerticalHeader(indicator_);
   setModel(model_);
   setItemDelegate(painter_);
@@ -338,6 +342,28 @@ void TDBGrid::UpdateData() {
   }
   storing_ = false;
   editor_->setModified(false);
+}
+
+void TDBGrid::paintEvent(QPaintEvent* event) {
+  // The rows of one paint come from one state of the table: another
+  // program's post waits until they are read.
+  TDataSet* data_set = Active() ? DataSet() : nullptr;
+  const bool held = data_set != nullptr && data_set->BeginRows();
+  QTableView::paintEvent(event);
+  if (held) data_set->EndRows();
+  if (data_set != nullptr && data_set->ChangedSinceShown()) {
+    QTimer::singleShot(0, this, &TDBGrid::FollowOtherPrograms);
+  }
+}
+
+void TDBGrid::FollowOtherPrograms() {
+  TDataSet* data_set = Active() ? DataSet() : nullptr;
+  if (data_set == nullptr || !isVisible() || data_set->State() != dsBrowse) return;
+  try {
+    data_set->RefreshIfChanged();
+  } catch (...) {
+    model_->ReportReadError(std::current_exception());
+  }
 }
 
 bool TDBGrid::BeginChange() {

@@ -14,6 +14,7 @@ class DataSetModel;
 class GridCellPainter;
 class PendingClickBlocker;
 class QScrollBar;
+class QTimer;
 class TDataSet;
 class TDataSource;
 class TField;
@@ -96,6 +97,12 @@ class TDBGrid : public QTableView, private TDataLink, private GridCellEditor::Ho
   QRect RowRect(int row) const;
   // The scroll bar the user sees: its value is the top row.
   QScrollBar* RecordScrollBar() const { return scroll_bar_; }
+
+  // Shows another program's posts as the grid shows its own (while the
+  // table is browsed): the grid asks after a paint that found the table
+  // changed, and every kFollowInterval.
+  static constexpr int kFollowIntervalMs = 1000;
+  void FollowOtherPrograms();
   IndicatorMark IndicatorMarkOf(int row) const;
   // Whether the cell of `row` is drawn in the highlight colours now.
   bool IsHighlighted(int row) const;
@@ -112,6 +119,7 @@ class TDBGrid : public QTableView, private TDataLink, private GridCellEditor::Ho
   void resizeEvent(QResizeEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   void scrollContentsBy(int dx, int dy) override;
+  void paintEvent(QPaintEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -168,6 +176,7 @@ class TDBGrid : public QTableView, private TDataLink, private GridCellEditor::Ho
   GridCellEditor* editor_;
   PendingClickBlocker* click_blocker_;
   QScrollBar* scroll_bar_;
+  QTimer* follow_timer_;
   QMetaObject::Connection focus_connection_;
   TDBGridOptions options_ = kDefaultDBGridOptions;
   int column_width_ = 64;

@@ -7,6 +7,7 @@
 #include "platform/db/Exceptions.h"
 #include "platform/db/TDataSource.h"
 #include "platform/db/TTable.h"
+#include "platform/paradox/Table.h"
 #include "tests/support/LabelTableFixture.h"
 #include "tests/support/TestPaths.h"
 
@@ -347,6 +348,40 @@ TEST_F(TableLayerTest, ALockedRecordCannotBeEditedByAnotherHandle) {
   table_.Cancel();
   other.Edit();
   EXPECT_EQ(other.State(), dsEdit);
+}
+
+// Another program (here: a second handle, whose locks exclude ours as
+// another program's do) posts; the data set shows it as it shows its own.
+TEST_F(TableLayerTest, AnotherProgramsPostShowsAsOurOwnDoes) {
+  table_.Open();
+  EXPECT_FALSE(table_.RefreshIfChanged());
+  px::OpenOptions options;
+  options.read_only = false;
+  auto other = px::Table::Open(*px::Env::Default(), path_, options);
+  ASSERT_TRUE(other.ok()) << other.status().message();
+  std::vector<uint8_t> record = (*other)->BlankRecord();
+  ASSERT_TRUE((*other)->codec().Encode(0, px::FieldValue::Text("Aaa 1"), record).ok());
+
+  // A batch of rows holds the table: the post waits, and gives up.
+  ASSERT_TRUE(table_.BeginRows());
+  EXPECT_EQ((*other)->Insert(record).status().code(), px::StatusCode::kLocked);
+  table_.EndRows();
+  EXPECT_FALSE(table_.RefreshIfChanged());
+
+  ASSERT_TRUE((*other)->Insert(record).ok());
+  EXPECT_TRUE(table_.RefreshIfChanged());
+  EXPECT_EQ(table_.RecordCount(), 4);
+  EXPECT_EQ(Name(), "Aaa 1");  // the first place holds the new first record
+  EXPECT_FALSE(table_.RefreshIfChanged());
+
+  // A batch that finds the post first: the data set knows it has news.
+  ASSERT_TRUE((*other)->Delete(0, record).ok());
+  ASSERT_TRUE(table_.BeginRows());
+  EXPECT_TRUE(table_.ChangedSinceShown());
+  table_.EndRows();
+  EXPECT_TRUE(table_.RefreshIfChanged());
+  EXPECT_EQ(table_.RecordCount(), 3);
+  EXPECT_FALSE(table_.ChangedSinceShown());
 }
 
 }  // namespace

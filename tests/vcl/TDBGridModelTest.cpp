@@ -15,6 +15,7 @@
 
 #include "platform/db/TField.h"
 #include "platform/db/Variant.h"
+#include "platform/paradox/Table.h"
 #include "tests/support/LabelTableFixture.h"
 #include "tests/vcl/TDBGridFixture.h"
 
@@ -340,6 +341,39 @@ TEST_F(GridTest, ADamagedRecordShowsOneErrorAndTheRestOfTheTable) {
   EXPECT_EQ(ShownText(1), "False");
   EXPECT_EQ(ShownText(2), "");
   EXPECT_EQ(ShownText(3), "False");
+}
+
+// Another program (a second handle: its locks exclude ours as another
+// program's do) posts while the grid shows the table: the grid shows the new
+// state as after a post of its own, the current record keeping its row.
+TEST_F(GridTest, AnotherProgramsPostShowsAsOurOwnDoes) {
+  OpenTable(Labels(5));
+  ShowForm();
+  Press(Qt::Key_Down);
+  px::OpenOptions options;
+  options.read_only = false;
+  auto other = px::Table::Open(*px::Env::Default(), path_, options);
+  ASSERT_TRUE(other.ok()) << other.status().message();
+  std::vector<uint8_t> record = (*other)->BlankRecord();
+  ASSERT_TRUE((*other)->codec().Encode(0, px::FieldValue::Text("Etikett 00"), record).ok());
+  ASSERT_TRUE((*other)->Insert(record).ok());
+
+  // A paint reads its rows under the table's lock and finds the post; the
+  // grid then follows without waiting for its regular look.
+  EXPECT_FALSE(table_.ChangedSinceShown());
+  (void)grid_->grab();  // paints, also offscreen
+  EXPECT_TRUE(table_.ChangedSinceShown());
+  QApplication::processEvents();
+  std::vector<std::string> expected = Labels(5);
+  expected.insert(expected.begin(), "Etikett 00");
+  EXPECT_EQ(RowTexts(), expected);
+  EXPECT_EQ(CurrentRow(), 1);
+
+  ASSERT_TRUE((*other)->Delete(0, record).ok());
+  grid_->FollowOtherPrograms();
+  EXPECT_EQ(RowTexts(), Labels(5));
+  EXPECT_EQ(CurrentRow(), 1);
+  EXPECT_TRUE(boxes_.shown().empty());
 }
 
 TEST_F(GridTest, OptionsShapeTheGrid) {
