@@ -1,4 +1,5 @@
 #include "labeltables/LabelTables.h"
+#include "platform/registry/PathSeparator.h"
 #include "platform/vcl/MessageBoxService.h"
 #include "workflow/Handlers.h"
 #include "workflow/ProfileDir.h"
@@ -6,16 +7,10 @@
 
 std::string JoinProfilePath(const std::string& directory, const std::string& table_name) {
   // A directory without its trailing separator would run into the table's
-  // name and miss a table that is there.
-#ifdef _WIN32
-  const bool has_separator =
-      !directory.empty() && (directory.back() == '\\' || directory.back() == '/');
-  const char separator = '\\';
-#else
-  const bool has_separator = !directory.empty() && directory.back() == '/';
-  const char separator = '/';
-#endif
-  return has_separator ? directory + table_name : directory + separator + table_name;
+  // name and miss a table that is there. The separator follows the form of
+  // the directory as read, so that a Windows user sees a Windows path.
+  if (EndsWithPathSeparator(directory)) return directory + table_name;
+  return directory + PathSeparatorFor(directory) + table_name;
 }
 
 void FormShow(FormComponents& form) {

@@ -73,6 +73,13 @@ class Env {
   // one its users have left. An Env without processes answers false.
   virtual bool HeldByAnotherProcess(const std::string& /*path*/) { return false; }
 
+  // The path under which the file system knows `path`, for a table opened by
+  // a name a Windows program wrote (a drive letter, another letter case).
+  // Everything the engine derives from a table's name (companions, journal,
+  // locks; ResolvedPath then follows the links) starts from this path. The
+  // identity where names are taken as they are written (memory, Windows).
+  virtual StatusOr<std::string> MapPath(const std::string& path) { return path; }
+
   // The operating system's file system.
   static Env* Default();
 };

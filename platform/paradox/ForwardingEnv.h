@@ -60,6 +60,9 @@ class ForwardingEnv : public Env {
   bool HeldByAnotherProcess(const std::string& path) override {
     return base_.HeldByAnotherProcess(path);
   }
+  StatusOr<std::string> MapPath(const std::string& path) override {
+    return base_.MapPath(path);
+  }
 
  protected:
   Env& base() { return base_; }

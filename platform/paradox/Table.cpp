@@ -22,8 +22,11 @@ Status CorruptTable(const std::string& path, const std::string& why) {
 
 Table::~Table() = default;
 
-StatusOr<std::unique_ptr<Table>> Table::Open(Env& env, const std::string& db_path,
+StatusOr<std::unique_ptr<Table>> Table::Open(Env& env, const std::string& given_path,
                                              const OpenOptions& options) {
+  auto resolved = env.MapPath(given_path);
+  if (!resolved.ok()) return resolved.status();
+  const std::string& db_path = resolved.value();
   std::unique_ptr<Table> table(new Table());
   table->path_ = db_path;
   table->read_only_ = options.read_only;

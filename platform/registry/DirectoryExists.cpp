@@ -6,6 +6,8 @@
 #include "platform/registry/RegistryText.h"
 #else
 #include <sys/stat.h>
+
+#include "platform/paradox/posix/PathMapping.h"
 #endif
 
 bool DirectoryExists(const std::string& path) {
@@ -17,7 +19,8 @@ bool DirectoryExists(const std::string& path) {
   const DWORD attributes = GetFileAttributesW(wide.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 #else
+  const std::optional<std::string> resolved = px::MapPath(path);
   struct stat info;
-  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  return resolved && ::stat(resolved->c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 #endif
 }

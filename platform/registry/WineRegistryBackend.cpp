@@ -3,7 +3,6 @@
 #include "platform/registry/WineRegistryBackend.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 #include <utility>
 
 #include "platform/paradox/SystemErrorText.h"
+#include "platform/paradox/posix/WinePrefix.h"
 #include "platform/registry/RegistryText.h"
 #include "platform/registry/ReplaceFileAtomically.h"
 
@@ -91,15 +91,7 @@ WineRegistryBackend::WineRegistryBackend(std::string prefix_dir)
     : prefix_dir_(std::move(prefix_dir)) {}
 
 std::string WineRegistryBackend::DefaultPrefixDir() {
-  if (const char* prefix = std::getenv("WINEPREFIX"); prefix != nullptr && *prefix != '\0') {
-    return prefix;
-  }
-  const char* home = std::getenv("HOME");
-  if (home == nullptr || *home == '\0') {
-    const passwd* entry = ::getpwuid(::getuid());
-    home = entry != nullptr ? entry->pw_dir : nullptr;
-  }
-  return home != nullptr && *home != '\0' ? std::string(home) + "/.wine" : std::string();
+  return px::WinePrefixDir();
 }
 
 RegResult WineRegistryBackend::Load(WineRegFile* file, bool* exists) const {

@@ -138,4 +138,53 @@ TEST(FormShowTest, ReadOnlyTargetCountsAsOpened) {
   EXPECT_TRUE(s.button_enabled);
 }
 
+// A Windows program's settings under Wine: the value is a Windows path in
+// other letter case than the folders, and the tables were named in upper case.
+TEST(FormShowTest, WindowsProfilePathUnderWine) {
+  namespace fs = std::filesystem;
+  ImporterSandbox s;
+  s.CreateSource({{"Herma 4226", 3, 8}});
+  s.CreateTarget({{"Avery L7163"}});
+  for (const char* extension : {".db", ".px", ".val"}) {
+    fs::rename(s.program_dir() / ("userlabels" + std::string(extension)),
+               s.program_dir() / ("USERLABELS" + std::string(extension)));
+  }
+  fs::rename(s.profile_dir() / "userlabels2.db", s.profile_dir() / "USERLABELS2.DB");
+  fs::create_directories(s.wine_prefix() / "dosdevices");
+  fs::create_directory_symlink(s.profile_dir().parent_path(), s.wine_prefix() / "dosdevices/c:");
+  s.WriteRegistry("c:\\Profile\\");
+
+  FormShow(s.form);
+  EXPECT_TRUE(s.boxes.empty());
+  EXPECT_TRUE(s.Table1.Active());
+  ASSERT_TRUE(s.Table2.Active());
+  EXPECT_EQ(s.caption, "c:\\Profile\\userlabels2.db");
+  EXPECT_EQ(s.hint, s.caption);
+  EXPECT_TRUE(s.button_enabled);
+
+  BitBtn1Click(s.form);
+  s.Table2.Post();
+  EXPECT_EQ(testsupport::NamesInFile((s.profile_dir() / "USERLABELS2.DB").string()),
+            (std::vector<std::string>{"Avery L7163", "Herma 4226"}));
+  EXPECT_FALSE(fs::exists(s.profile_dir() / "userlabels2.db"));
+}
+
+TEST(FormShowTest, TheSeparatorFollowsTheFormOfTheProfilePath) {
+  const struct {
+    const char* directory;
+    const char* joined;
+  } cases[] = {
+      {"C:\\Users\\anna\\Pelora\\", "C:\\Users\\anna\\Pelora\\userlabels2.db"},
+      {"C:\\Users\\anna\\Pelora", "C:\\Users\\anna\\Pelora\\userlabels2.db"},
+      {"c:/Users/anna/Pelora/", "c:/Users/anna/Pelora/userlabels2.db"},
+      {"\\\\server\\labels", "\\\\server\\labels\\userlabels2.db"},
+      {"/home/anna/pelora/", "/home/anna/pelora/userlabels2.db"},
+      {"/home/anna/pelora", "/home/anna/pelora/userlabels2.db"},
+      {"profile\\", "profile\\/userlabels2.db"},  // a backslash is part of a POSIX name
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(JoinProfilePath(c.directory, "userlabels2.db"), c.joined) << c.directory;
+  }
+}
+
 }  // namespace

@@ -9,10 +9,12 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "platform/paradox/Env.h"
 #include "platform/paradox/SystemErrorText.h"
 #include "platform/paradox/posix/FileHolders.h"
+#include "platform/paradox/posix/PathMapping.h"
 
 namespace px {
 namespace {
@@ -239,6 +241,15 @@ class PosixEnv : public Env {
 
   bool HeldByAnotherProcess(const std::string& path) override {
     return posix::LockedByAnotherProcess(path) || posix::OpenInAnotherProcess(path);
+  }
+
+  StatusOr<std::string> MapPath(const std::string& path) override {
+    std::optional<std::string> resolved = px::MapPath(path);
+    if (!resolved) {
+      return Status(StatusCode::kFileNotFound,
+                    "Der Pfad '" + path + "' führt zu keinem Laufwerk des Wine-Präfix.");
+    }
+    return std::move(*resolved);
   }
 };
 
