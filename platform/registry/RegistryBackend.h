@@ -29,6 +29,7 @@ enum class RegCode {
   kInvalidHandle,    // the key handle is not open
   kInvalidArgument,  // a key path the registry cannot hold
   kDamaged,          // the registry file cannot be understood
+  kChanged,          // the registry file was changed by another program while we wrote
   kIoError,          // any other failure of the operating system
 };
 

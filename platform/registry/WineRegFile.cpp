@@ -51,8 +51,11 @@ std::u16string FoldPath(const std::string& utf8) {
 
 class WineRegParser {
  public:
-  WineRegParser(std::string_view text, const std::string& file_name)
-      : text_(text), file_name_(file_name) {}
+  // With `only_key` (folded), values are kept for that key alone and
+  // sections only for it and the first key below it.
+  WineRegParser(RegLineReader& lines, const std::string& file_name,
+                const std::u16string* only_key)
+      : lines_(lines), file_name_(file_name), only_key_(only_key) {}
 
   RegResult Run(WineRegFile* file) {
     std::string_view line;
@@ -60,7 +63,9 @@ class WineRegParser {
       return RegResult(RegCode::kDamaged,
                        "Die Datei '" + file_name_ + "' ist keine Wine-Registrierungsdatei.");
     }
-    if (line_end_had_cr_) file->newline_ = "\r\n";
+    if (lines_.last_line_had_cr()) file->newline_ = "\r\n";
+    bool keep_values = false;
+    bool kept_one_below = false;
     while (NextLine(&line)) {
       size_t pos = 0;
       while (pos < line.size() && IsBlank(line[pos])) ++pos;
@@ -74,6 +79,12 @@ class WineRegParser {
           }
           // The rest is the modification time; Wine keeps its own, so do we.
           section.folded_path = FoldName(section.folded_path);
+          have_section_ = true;
+          keep_values = only_key_ == nullptr || section.folded_path == *only_key_;
+          if (!keep_values && only_key_ != nullptr) {
+            if (kept_one_below || !IsBelow(section.folded_path, *only_key_)) break;
+            kept_one_below = true;
+          }
           file->sections_.push_back(std::move(section));
           break;
         }
@@ -82,29 +93,30 @@ class WineRegParser {
           break;
         case '@':
         case '"': {
-          if (file->sections_.empty()) return Damaged("Wert ohne Schlüssel");
+          if (!have_section_) return Damaged("Wert ohne Schlüssel");
           WineRegFile::Value value;
-          RegResult parsed = ParseValue(line, pos, &value);
+          RegResult parsed = ParseValue(line, pos, keep_values ? &value : nullptr);
           if (!parsed.ok()) return parsed;
-          file->sections_.back().values.push_back(std::move(value));
+          if (keep_values) file->sections_.back().values.push_back(std::move(value));
           break;
         }
         default:
           return Damaged("unverständliche Zeile");
       }
     }
+    if (!lines_.status().ok()) return lines_.status();
+    file->last_byte_ = lines_.last_byte();
     return RegResult::Ok();
   }
 
  private:
+  static bool IsBelow(const std::u16string& path, const std::u16string& key) {
+    return path.size() > key.size() && path.compare(0, key.size(), key) == 0 &&
+           path[key.size()] == u'\\';
+  }
+
   bool NextLine(std::string_view* line) {
-    if (pos_ >= text_.size()) return false;
-    size_t end = text_.find('\n', pos_);
-    if (end == std::string_view::npos) end = text_.size();
-    *line = text_.substr(pos_, end - pos_);
-    line_end_had_cr_ = !line->empty() && line->back() == '\r';
-    if (line_end_had_cr_) line->remove_suffix(1);
-    pos_ = end + 1;
+    if (!lines_.Next(line)) return false;
     ++line_number_;
     return true;
   }
@@ -117,8 +129,12 @@ class WineRegParser {
 
   // Reads Wine's escaped text from line[pos] up to the unescaped `end_char`;
   // *after is the position just behind it. False when the line ends first.
+  // With `out` null the text is only checked, not decoded.
   static bool ParseString(std::string_view line, size_t pos, char end_char, std::u16string* out,
                           size_t* after) {
+    std::u16string ignored;
+    if (out == nullptr) out = &ignored;
+    const bool decode = out != &ignored;
     out->clear();
     while (pos < line.size() && line[pos] != end_char) {
       if (line[pos] != '\\') {
@@ -127,7 +143,7 @@ class WineRegParser {
         while (run_end < line.size() && line[run_end] != '\\' && line[run_end] != end_char) {
           ++run_end;
         }
-        out->append(Utf8OrLatin1ToUtf16(line.substr(pos, run_end - pos)));
+        if (decode) out->append(Utf8OrLatin1ToUtf16(line.substr(pos, run_end - pos)));
         pos = run_end;
         continue;
       }
@@ -168,11 +184,15 @@ class WineRegParser {
     return true;
   }
 
+  // With `value` null the line is only checked: a value of another key.
   RegResult ParseValue(std::string_view line, size_t pos, WineRegFile::Value* value) {
+    const bool keep = value != nullptr;
+    WineRegFile::Value ignored;
+    if (!keep) value = &ignored;
     std::u16string name;
     if (line[pos] == '@') {
       ++pos;
-    } else if (!ParseString(line, pos + 1, '"', &name, &pos)) {
+    } else if (!ParseString(line, pos + 1, '"', keep ? &name : nullptr, &pos)) {
       return Damaged("Wertname ohne schließendes Anführungszeichen");
     }
     if (pos >= line.size() || line[pos] != '=') return Damaged("'=' fehlt nach dem Wertnamen");
@@ -192,7 +212,7 @@ class WineRegParser {
       if (!data.starts_with(form.prefix)) continue;
       std::u16string text;
       size_t after;
-      if (!ParseString(line, pos + form.prefix.size(), '"', &text, &after)) {
+      if (!ParseString(line, pos + form.prefix.size(), '"', keep ? &text : nullptr, &after)) {
         return Damaged("Zeichenkette ohne schließendes Anführungszeichen");
       }
       text.push_back(u'\0');
@@ -218,7 +238,7 @@ class WineRegParser {
     }
     if (data.starts_with("hex:")) {
       value->value.type = kRegBinary;
-      return ParseHexBytes(line, pos + 4, &value->value.data);
+      return ParseHexBytes(line, pos + 4, keep ? &value->value.data : nullptr);
     }
     if (data.starts_with("hex(")) {
       size_t p = pos + 4;
@@ -230,12 +250,13 @@ class WineRegParser {
       }
       if (digits == 0 || line.substr(p, 2) != "):") return Damaged("ungültiger Werttyp");
       value->value.type = type;
-      return ParseHexBytes(line, p + 2, &value->value.data);
+      return ParseHexBytes(line, p + 2, keep ? &value->value.data : nullptr);
     }
     return Damaged("unbekannte Datenart");
   }
 
-  // Comma-separated bytes; a trailing backslash continues them on the next line.
+  // Comma-separated bytes; a trailing backslash continues them on the next
+  // line. With `out` null they are only checked.
   RegResult ParseHexBytes(std::string_view line, size_t pos, std::vector<uint8_t>* out) {
     for (;;) {
       while (pos < line.size() && IsBlank(line[pos])) ++pos;
@@ -251,7 +272,7 @@ class WineRegParser {
       int byte = high;
       ++pos;
       if (pos < line.size() && HexDigit(line[pos]) >= 0) byte = byte * 16 + HexDigit(line[pos++]);
-      out->push_back(static_cast<uint8_t>(byte));
+      if (out != nullptr) out->push_back(static_cast<uint8_t>(byte));
       while (pos < line.size() && IsBlank(line[pos])) ++pos;
       if (pos < line.size() && line[pos] == ',') {
         ++pos;
@@ -261,17 +282,28 @@ class WineRegParser {
     }
   }
 
-  std::string_view text_;
+  RegLineReader& lines_;
   const std::string& file_name_;
-  size_t pos_ = 0;
+  const std::u16string* only_key_;
+  bool have_section_ = false;
   int line_number_ = 0;
-  bool line_end_had_cr_ = false;
 };
 
 RegResult WineRegFile::Parse(std::string text, const std::string& file_name, WineRegFile* out) {
   WineRegFile file;
   file.text_ = std::move(text);
-  RegResult result = WineRegParser(file.text_, file_name).Run(&file);
+  TextLineReader lines(file.text_);
+  RegResult result = WineRegParser(lines, file_name, nullptr).Run(&file);
+  if (!result.ok()) return result;
+  *out = std::move(file);
+  return RegResult::Ok();
+}
+
+RegResult WineRegFile::Scan(RegLineReader& lines, const std::string& file_name,
+                            const std::string& key_path, WineRegFile* out) {
+  WineRegFile file;
+  const std::u16string only_key = FoldPath(key_path);
+  RegResult result = WineRegParser(lines, file_name, &only_key).Run(&file);
   if (!result.ok()) return result;
   *out = std::move(file);
   return RegResult::Ok();
@@ -341,7 +373,8 @@ const WineRegValue* WineRegFile::FindValue(const std::string& path, const std::s
   return nullptr;
 }
 
-void WineRegFile::AddKey(const std::string& path, std::chrono::system_clock::time_point modified) {
+std::string WineRegFile::KeySection(const std::string& path,
+                                    std::chrono::system_clock::time_point modified) const {
   using std::chrono::duration_cast;
   const auto since_1970 = modified.time_since_epoch();
   const int64_t ticks_1970 = std::max<int64_t>(
@@ -353,17 +386,23 @@ void WineRegFile::AddKey(const std::string& path, std::chrono::system_clock::tim
   std::snprintf(time_line, sizeof time_line, "#time=%x%08x", static_cast<unsigned>(file_time >> 32),
                 static_cast<unsigned>(file_time));
 
-  const std::u16string utf16 = Utf8ToUtf16(path);
+  std::string section;
   // Finish the last line as the file's own line ends do; a file cut after
   // the carriage return of its last line ending needs only the line feed.
-  if (!text_.empty() && text_.back() == '\r') {
-    text_ += '\n';
-  } else if (!text_.empty() && text_.back() != '\n') {
-    text_ += newline_;
+  if (last_byte_ == '\r') {
+    section += '\n';
+  } else if (last_byte_ != '\0' && last_byte_ != '\n') {
+    section += newline_;
   }
-  text_ += newline_ + "[" + EncodeKeyPath(utf16) + "] " + std::to_string(ticks_1970 / 10000000) +
-           newline_ + time_line + newline_;
-  sections_.push_back(Section{FoldName(utf16), {}});
+  section += newline_ + "[" + EncodeKeyPath(Utf8ToUtf16(path)) + "] " +
+             std::to_string(ticks_1970 / 10000000) + newline_ + time_line + newline_;
+  return section;
+}
+
+void WineRegFile::AddKey(const std::string& path, std::chrono::system_clock::time_point modified) {
+  text_ += KeySection(path, modified);
+  last_byte_ = text_.back();
+  sections_.push_back(Section{FoldPath(path), {}});
 }
 
 }  // namespace reg

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/registry/RegLineReader.h"
 #include "platform/registry/RegistryBackend.h"
 
 namespace reg {
@@ -30,6 +31,13 @@ class WineRegFile {
   // rewriting a file whose meaning we may have got wrong.
   static RegResult Parse(std::string text, const std::string& file_name, WineRegFile* out);
 
+  // Reads the lines of a file, checking every one as Parse does, but keeps
+  // only what `key_path` needs: its values, and whether it or a key below
+  // it exists. HasKey and FindValue answer for that key alone, and text()
+  // stays empty: a registry of any size needs memory for one line and one key.
+  static RegResult Scan(RegLineReader& lines, const std::string& file_name,
+                        const std::string& key_path, WineRegFile* out);
+
   // The text of a file that holds no key yet. `arch_line` ("#arch=win64") is
   // written when not empty.
   static std::string NewFileText(const std::string& arch_line);
@@ -44,8 +52,13 @@ class WineRegFile {
   // as when Wine loads it.
   const WineRegValue* FindValue(const std::string& path, const std::string& name) const;
 
-  // Appends an empty key. Its missing parents need no section of their own:
-  // a section implies them.
+  // What adding an empty key appends to the file: its section, after a line
+  // end for a last line that has none. Its missing parents need no section
+  // of their own: a section implies them.
+  std::string KeySection(const std::string& path,
+                         std::chrono::system_clock::time_point modified) const;
+
+  // Appends KeySection to text() and adds the key.
   void AddKey(const std::string& path, std::chrono::system_clock::time_point modified);
 
   const std::string& text() const { return text_; }
@@ -63,6 +76,7 @@ class WineRegFile {
 
   std::string text_;
   std::string newline_ = "\n";
+  char last_byte_ = '\0';  // of the file as read
   std::vector<Section> sections_;
 };
 

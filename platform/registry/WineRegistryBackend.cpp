@@ -13,57 +13,38 @@
 
 #include "platform/paradox/SystemErrorText.h"
 #include "platform/paradox/posix/WinePrefix.h"
+#include "platform/registry/RegLineReader.h"
 #include "platform/registry/RegistryText.h"
+#include "platform/registry/RegularFile.h"
 #include "platform/registry/ReplaceFileAtomically.h"
 
 namespace reg {
 namespace {
 
-// Far above any real user.reg; a larger file is not read into memory.
-constexpr off_t kMaxFileSize = 256 << 20;
+// Far above any line Wine writes (long data continues on the next line);
+// a longer one would have to be held whole.
+constexpr size_t kMaxLineBytes = 16 << 20;
+// A program that keeps changing the file while we add our key gets a few
+// chances to finish before we give up.
+constexpr int kWriteAttempts = 5;
 // Windows' limit for one key name.
 constexpr size_t kMaxKeyNameUnits = 255;
 
-RegResult ReadFailure(const std::string& path, int error) {
-  return RegResult(error == EACCES ? RegCode::kAccessDenied : RegCode::kIoError,
-                   "Die Datei '" + path + "' konnte nicht gelesen werden (" +
-                       px::SystemErrorText(error) + ").");
-}
-
-// Reads at most `limit` bytes; a larger file is refused unless `truncate`.
-RegResult ReadFile(const std::string& path, off_t limit, bool truncate, std::string* out,
-                   bool* exists) {
-  *exists = false;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT ? RegResult::Ok() : ReadFailure(path, errno);
-  *exists = true;
-  struct stat info;
-  RegResult result;
-  if (::fstat(fd, &info) != 0) {
-    result = ReadFailure(path, errno);
-  } else if (!S_ISREG(info.st_mode)) {
-    result = RegResult(RegCode::kIoError, "'" + path + "' ist keine gewöhnliche Datei.");
-  } else if (info.st_size > limit && !truncate) {
-    result = RegResult(RegCode::kDamaged,
-                       "Die Registrierungsdatei '" + path + "' ist unplausibel groß.");
-  } else {
-    out->resize(static_cast<size_t>(std::min(info.st_size, limit)));
-    size_t done = 0;
-    while (done < out->size()) {
-      const ssize_t got = ::read(fd, out->data() + done, out->size() - done);
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) {
-        result = ReadFailure(path, errno);
-        break;
-      }
-      if (got == 0) break;  // shrank while we read; what we have is the file now
-      done += static_cast<size_t>(got);
-    }
-    out->resize(done);
+// Closes the file it holds when it goes away.
+class ScopedFd {
+ public:
+  ScopedFd() = default;
+  ~ScopedFd() {
+    if (fd_ >= 0) ::close(fd_);
   }
-  ::close(fd);
-  return result;
-}
+  ScopedFd(const ScopedFd&) = delete;
+  ScopedFd& operator=(const ScopedFd&) = delete;
+  int* out() { return &fd_; }
+  int get() const { return fd_; }
+
+ private:
+  int fd_ = -1;
+};
 
 bool IsDirectory(const std::string& path) {
   struct stat info;
@@ -94,27 +75,31 @@ std::string WineRegistryBackend::DefaultPrefixDir() {
   return px::WinePrefixDir();
 }
 
-RegResult WineRegistryBackend::Load(WineRegFile* file, bool* exists) const {
+RegResult WineRegistryBackend::Load(const std::string& key_path, WineRegFile* file, int* fd,
+                                     FileIdentity* identity) const {
   const std::string path = UserRegPath();
-  std::string text;
-  RegResult result = ReadFile(path, kMaxFileSize, false, &text, exists);
-  if (!result.ok() || !*exists) return result;
-  return WineRegFile::Parse(std::move(text), path, file);
+  struct stat info;
+  RegResult result = OpenRegularFile(path, fd, &info);
+  if (!result.ok() || *fd < 0) {
+    *identity = FileIdentity::Missing();
+    return result;
+  }
+  *identity = FileIdentity::Of(info);
+  FileLineReader lines(*fd, path, kMaxLineBytes);
+  return WineRegFile::Scan(lines, path, key_path, file);
 }
 
 std::string WineRegistryBackend::ArchLine() const {
-  std::string head;
-  bool exists;
-  if (!ReadFile(prefix_dir_ + "/system.reg", 4096, true, &head, &exists).ok()) return "";
-  size_t start = 0;
-  while (start < head.size()) {
-    size_t end = head.find('\n', start);
-    if (end == std::string::npos) break;  // a cut-off line is not to be trusted
-    std::string_view line = std::string_view(head).substr(start, end - start);
-    if (line.ends_with('\r')) line.remove_suffix(1);
+  const std::string path = prefix_dir_ + "/system.reg";
+  ScopedFd fd;
+  struct stat info;
+  if (!OpenRegularFile(path, fd.out(), &info).ok() || fd.get() < 0) return "";
+  // The line comes before the first key, near the top of the file.
+  FileLineReader lines(fd.get(), path, 4096);
+  std::string_view line;
+  for (int count = 0; count < 20 && lines.Next(&line); ++count) {
     if (line.starts_with("#arch=")) return std::string(line);
-    if (line.starts_with("[")) break;  // the line comes before the first key
-    start = end + 1;
+    if (line.starts_with("[")) break;
   }
   return "";
 }
@@ -139,27 +124,39 @@ RegResult WineRegistryBackend::OpenKey(RootKey root, const std::string& path, bo
                      "Die Registrierungsdatei '" + file_path + "' ist schreibgeschützt.");
   }
 
-  WineRegFile file;
-  bool exists;
-  RegResult result = Load(&file, &exists);
-  if (!result.ok()) return result;
-  if (!exists && !path.empty()) {
-    // Wine makes user.reg on its first run; until then the file is ours to start.
-    result = WineRegFile::Parse(WineRegFile::NewFileText(ArchLine()), file_path, &file);
+  for (int attempt = 0; attempt < kWriteAttempts; ++attempt) {
+    WineRegFile file;
+    ScopedFd fd;
+    FileIdentity identity;
+    RegResult result = Load(path, &file, fd.out(), &identity);
     if (!result.ok()) return result;
-  }
-  if (!file.HasKey(path)) {
-    if (!create) {
-      return RegResult(RegCode::kNotFound,
-                       "Der Schlüssel '" + path + "' existiert nicht in '" + file_path + "'.");
+    std::string appended;
+    if (!identity.exists && !path.empty()) {
+      // Wine makes user.reg on its first run; until then the file is ours to start.
+      appended = WineRegFile::NewFileText(ArchLine());
+      result = WineRegFile::Parse(appended, file_path, &file);
+      if (!result.ok()) return result;
     }
-    file.AddKey(path, std::chrono::system_clock::now());
-    result = ReplaceFileAtomically(file_path, file.text());
-    if (!result.ok()) return result;
+    if (!file.HasKey(path)) {
+      if (!create) {
+        return RegResult(RegCode::kNotFound,
+                         "Der Schlüssel '" + path + "' existiert nicht in '" + file_path + "'.");
+      }
+      appended += file.KeySection(path, std::chrono::system_clock::now());
+      result = ReplaceFileAtomically(file_path, identity, fd.get(), appended);
+      // Another program put its own version in place meanwhile: start again from it.
+      if (result.code() == RegCode::kChanged) continue;
+      if (!result.ok()) return result;
+    }
+    *key = next_handle_++;
+    open_keys_.emplace(*key, path);
+    return RegResult::Ok();
   }
-  *key = next_handle_++;
-  open_keys_.emplace(*key, path);
-  return RegResult::Ok();
+  return RegResult(RegCode::kChanged,
+                   "Die Registrierungsdatei '" + file_path + "' wurde " +
+                       std::to_string(kWriteAttempts) +
+                       "-mal hintereinander von einem anderen Programm geändert, während der "
+                       "Schlüssel '" + path + "' angelegt werden sollte; sie bleibt, wie sie ist.");
 }
 
 RegResult WineRegistryBackend::QueryValue(KeyHandle key, const std::string& name, uint32_t* type,
@@ -170,10 +167,11 @@ RegResult WineRegistryBackend::QueryValue(KeyHandle key, const std::string& name
   }
   const std::string& path = open_key->second;
   WineRegFile file;
-  bool exists;
-  RegResult result = Load(&file, &exists);
+  ScopedFd fd;
+  FileIdentity identity;
+  RegResult result = Load(path, &file, fd.out(), &identity);
   if (!result.ok()) return result;
-  const WineRegValue* value = exists ? file.FindValue(path, name) : nullptr;
+  const WineRegValue* value = identity.exists ? file.FindValue(path, name) : nullptr;
   if (value == nullptr) {
     return RegResult(RegCode::kNotFound,
                      "Der Wert '" + name + "' fehlt im Schlüssel '" + path + "'.");

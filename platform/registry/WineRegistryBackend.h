@@ -3,6 +3,7 @@
 #include <map>
 #include <string>
 
+#include "platform/registry/FileIdentity.h"
 #include "platform/registry/RegistryBackend.h"
 #include "platform/registry/WineRegFile.h"
 
@@ -32,8 +33,11 @@ class WineRegistryBackend : public RegistryBackend {
   void CloseKey(KeyHandle key) override;
 
  private:
-  // Reads and parses user.reg; *exists tells a missing file from an error.
-  RegResult Load(WineRegFile* file, bool* exists) const;
+  // Reads user.reg as far as the key `key_path` needs, line by line. *fd is
+  // left open on the file read (-1 when there is none), so that a rewrite
+  // copies the very file that was read; *identity says which file that was.
+  RegResult Load(const std::string& key_path, WineRegFile* file, int* fd,
+                 FileIdentity* identity) const;
   // The "#arch=" line of the prefix's system.reg, so that a user.reg we
   // create first says what Wine would have written.
   std::string ArchLine() const;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -248,6 +249,91 @@ TEST_F(WineRegistryBackendTest, ALinkedFileStaysLinked) {
   ASSERT_EQ(Open(kKey, true), RegCode::kOk);
   EXPECT_TRUE(fs::is_symlink(UserReg()));
   EXPECT_GT(ReadText(elsewhere / "user.reg").size(), original.size());
+}
+
+// A FIFO would block a plain open until a writer came; a device or a folder
+// is no registry either. Each is refused at once and left as it is.
+TEST_F(WineRegistryBackendTest, OnlyARegularFileIsReadAsTheRegistry) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> make;
+    const char* says;
+  } cases[] = {
+      {"FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, "FIFO"},
+      {"folder", [](const fs::path& p) { fs::create_directory(p); }, "Verzeichnis"},
+      {"device", [](const fs::path& p) { fs::create_symlink("/dev/null", p); }, "Gerätedatei"},
+  };
+  for (const Case& c : cases) {
+    testsupport::TempDir prefix;
+    c.make(prefix / "user.reg");
+    const fs::file_type type = fs::status(prefix / "user.reg").type();
+    WineRegistryBackend backend(prefix.path().string());
+    KeyHandle key;
+    for (bool create : {false, true}) {
+      const reg::RegResult result = backend.OpenKey(RootKey::kCurrentUser, kKey, create, &key);
+      EXPECT_FALSE(result.ok()) << c.what;
+      EXPECT_NE(result.message().find(c.says), std::string::npos) << result.message();
+    }
+    EXPECT_EQ(fs::status(prefix / "user.reg").type(), type) << c.what;
+    EXPECT_EQ(std::distance(fs::directory_iterator(prefix.path()), fs::directory_iterator()), 1)
+        << c.what;
+  }
+}
+
+// A new file in place of a link that points nowhere, or of a file with more
+// than one name, would part the names: the registry is refused and kept.
+TEST_F(WineRegistryBackendTest, ADanglingOrHardLinkedFileIsKeptAsItIs) {
+  fs::create_symlink(prefix_ / "gone" / "user.reg", UserReg());
+  const reg::RegResult dangling = backend_.OpenKey(RootKey::kCurrentUser, kKey, true, &key_);
+  EXPECT_FALSE(dangling.ok());
+  EXPECT_NE(dangling.message().find("Verweis"), std::string::npos) << dangling.message();
+  EXPECT_TRUE(fs::is_symlink(UserReg()));
+  EXPECT_FALSE(fs::exists(prefix_ / "gone"));
+  fs::remove(UserReg());
+
+  const std::string original(regtest::kSampleUserReg);
+  testsupport::TempDir elsewhere;
+  WriteText(elsewhere / "user.reg", original);
+  fs::create_hard_link(elsewhere / "user.reg", UserReg());
+  // Reading needs no new file ...
+  EXPECT_EQ(Open("Control Panel\\Desktop", true), RegCode::kOk);
+  // ... adding a key would.
+  const reg::RegResult linked = backend_.OpenKey(RootKey::kCurrentUser, kKey, true, &key_);
+  EXPECT_EQ(linked.code(), RegCode::kAccessDenied);
+  EXPECT_NE(linked.message().find("harte Links"), std::string::npos) << linked.message();
+  EXPECT_EQ(fs::hard_link_count(UserReg()), 2u);
+  EXPECT_EQ(ReadText(UserReg()), original);
+  EXPECT_EQ(DirectoryEntries(), std::vector<std::string>{"user.reg"});
+}
+
+// Only the lines of the one key are kept, so the registry's size does not
+// matter; a line that never ends is refused instead of filling memory.
+TEST_F(WineRegistryBackendTest, ReadsAndCopiesALargeFileLineByLine) {
+  std::string text(regtest::kSampleUserReg);
+  for (int i = 0; i < 20000; ++i) {
+    text += "\n[Software\\\\Gross\\\\Schluessel" + std::to_string(i) + "] 1700000000\n";
+    text += "\"Wert\"=\"" + std::string(100, 'a' + i % 26) + "\"\n";
+    text += "\"Daten\"=hex:00,01,02,03,\\\n  04,05\n";
+  }
+  text += "\n[Software\\\\Tandrel-Software\\\\PELORA\\\\Unten] 1\n";
+  text += "\n[Software\\\\Tandrel-Software\\\\PELORA] 1\n\"ProfileDir\"=\"C:\\\\Profil\\\\\"\n";
+  WriteText(UserReg(), text);
+  ASSERT_EQ(Open(kKey, false), RegCode::kOk);
+  uint32_t type, size = 64;
+  char data[64];
+  ASSERT_TRUE(backend_.QueryValue(key_, "profiledir", &type, reinterpret_cast<uint8_t*>(data),
+                                  &size).ok());
+  EXPECT_EQ(std::string(data, size), std::string("C:\\Profil\\\0", 11));
+
+  ASSERT_EQ(Open("Software\\Neu", true), RegCode::kOk);
+  const std::string written = ReadText(UserReg());
+  EXPECT_EQ(written.compare(0, text.size(), text), 0);
+  EXPECT_NE(written.find("[Software\\\\Neu] ", text.size()), std::string::npos);
+
+  WriteText(UserReg(), "WINE REGISTRY Version 2\n;; " + std::string(17 << 20, 'x'));
+  const reg::RegResult endless = backend_.OpenKey(RootKey::kCurrentUser, kKey, true, &key_);
+  EXPECT_EQ(endless.code(), RegCode::kDamaged);
+  EXPECT_NE(endless.message().find("länger"), std::string::npos) << endless.message();
 }
 
 TEST(WineRegistryBackendPrefixTest, ComesFromWinePrefixElseHome) {
