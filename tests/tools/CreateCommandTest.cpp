@@ -8,12 +8,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/paradox/CaseFold.h"
 #include "platform/paradox/CodePage.h"
 #include "platform/paradox/Table.h"
+#include "platform/paradox/posix/PathMapping.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TestPaths.h"
 
@@ -286,9 +288,10 @@ TEST(CreateCommandTest, PasswordProtectsTheTable) {
 }
 
 #ifndef _WIN32
-// The sandbox of scripts/demo.sh: the 6.0 table, the 6.5 profile table and
-// the registry entry that leads the program to the profile. (A shell script
-// with a Wine registry file: POSIX only.)
+// The sandbox of scripts/demo.sh: a Wine prefix with the 6.0 table in its
+// program folder, the 6.5 table (in upper case) in the user's profile folder,
+// and the registry entry, a Windows path, that leads the program there. (A
+// shell script with a Wine registry file: POSIX only.)
 TEST(CreateCommandTest, DemoSandboxHoldsBothTablesAndTheRegistryEntry) {
   const std::string script = std::string(IMPORTER_SOURCE_DIR) + "/tools/demo/make_sandbox.sh";
   testsupport::TempDir parent;
@@ -350,14 +353,24 @@ TEST(CreateCommandTest, DemoSandboxHoldsBothTablesAndTheRegistryEntry) {
             0u)
       << reg;
   EXPECT_NE(reg.find("\n[Software\\\\Tandrel-Software\\\\PELORA] "), std::string::npos) << reg;
-  EXPECT_NE(reg.find("\n\"ProfileDir\"=\"" + fs::canonical(dir).string() + "/profile/\"\n"),
+  EXPECT_NE(reg.find(R"("ProfileDir"="C:\\users\\J\xfcrgen\\AppData\\Roaming\\)"
+                     R"(TANDREL-SOFTWARE\\PELORA\\")"
+                     "\n"),
             std::string::npos)
       << reg;
+  const std::optional<std::string> profile = px::MapPath(
+      "C:\\users\\J\u00fcrgen\\AppData\\Roaming\\TANDREL-SOFTWARE\\PELORA\\",
+      (dir / "wineprefix").string());
+  ASSERT_TRUE(profile.has_value());
+  EXPECT_TRUE(fs::equivalent(*profile, dir / "profile")) << *profile;
+  EXPECT_TRUE(fs::exists(dir / "wineprefix/drive_c/Program Files/Tandrel-Software/Pelora" /
+                         "userlabels.db"));
+  EXPECT_TRUE(fs::exists(dir / "profile" / "USERLABELS2.DB"));
 
   // A second run starts afresh; a folder that is no sandbox is left alone.
-  fs::remove(dir / "profile" / "userlabels2.val");
+  fs::remove(dir / "program" / "userlabels.val");
   ASSERT_EQ(RunProgram(script, {"--pxtool", kPxtool, dir.string()}).exit_code, 0);
-  EXPECT_TRUE(fs::exists(dir / "profile" / "userlabels2.val"));
+  EXPECT_TRUE(fs::exists(dir / "program" / "userlabels.val"));
   Write(parent / "fremd.txt", "bleibt");
   run = RunProgram(script, {"--pxtool", kPxtool, parent.path().string()});
   EXPECT_EQ(run.exit_code, 1);

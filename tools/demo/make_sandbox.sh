@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
-# Creates the demo sandbox: a 6.0 label table, a 6.5 profile with its own
-# table, and a Wine prefix whose registry points the program at the profile.
+# Creates the demo sandbox: a Wine prefix as the label application leaves it
+# on Linux. Its program folder (drive_c/Program Files/...) holds the 6.0 label
+# table, the user's profile folder the 6.5 table (named in upper case, as a
+# Windows program may write it), and user.reg points at the profile with a
+# Windows path whose letter case differs from the folders'. program/ and
+# profile/ beside the prefix lead to the two folders.
 #
 #   make_sandbox.sh [--pxtool PATH] [DIR]
 #
@@ -38,8 +42,19 @@ for existing in "$dir" "$work"; do
   fi
 done
 rm -rf -- "$work"
-mkdir -p "$work/program" "$work/profile" "$work/wineprefix"
+mkdir -p "$work"
 touch "$work/$marker"
+
+# Wine's layout: drive letters are links in dosdevices/, C: to drive_c.
+program_in_c="Program Files/Tandrel-Software/Pelora"
+profile_in_c="users/Jürgen/AppData/Roaming/Tandrel-Software/Pelora"
+profile_value='C:\users\Jürgen\AppData\Roaming\TANDREL-SOFTWARE\PELORA\'
+# program/ and profile/ are relative links, so they hold when $work becomes $dir.
+mkdir -p "$work/wineprefix/dosdevices" "$work/wineprefix/drive_c/$program_in_c" \
+  "$work/wineprefix/drive_c/$profile_in_c"
+ln -s ../drive_c "$work/wineprefix/dosdevices/c:"
+ln -s "wineprefix/drive_c/$program_in_c" "$work/program"
+ln -s "wineprefix/drive_c/$profile_in_c" "$work/profile"
 
 fields="Name:A30!,SpaltenAnz:S,ZeilenAnz:S,RandL:I,RandO:I,Breite:I,Hoehe:I,Ax:I,Ay:I,Quer:L"
 fields="$fields,MaxFAnz:S,Drucktyp:S"
@@ -47,14 +62,13 @@ common=(--key 1 --level 7 --block-size 2048 --codepage 1252 --sort DBWINUS0)
 
 "$pxtool" create "$work/program/userlabels.db" --fields "$fields" "${common[@]}" \
   --records "$here/userlabels.csv"
-"$pxtool" create "$work/profile/userlabels2.db" \
+"$pxtool" create "$work/profile/USERLABELS2.DB" \
   --fields "$fields,Papierformat:A20=A4,Randlos:L" "${common[@]}" \
   --records "$here/userlabels2.csv"
 
 # Wine keeps the user's registry in user.reg; strings escape backslashes and
 # quotes, and characters beyond ASCII as \x with their UTF-16 code.
-profile_dir="$dir/profile/"
-escaped="$(python3 - "$profile_dir" <<'PY'
+escaped="$(python3 - "$profile_value" <<'PY'
 import sys
 out = []
 text = sys.argv[1]
@@ -88,6 +102,6 @@ rm -rf -- "$dir"
 mv -- "$work" "$dir"
 
 echo "Sandkasten angelegt: $dir"
-echo "  Quelle (6.0): $dir/program/userlabels.db"
-echo "  Ziel (6.5):   $dir/profile/userlabels2.db"
-echo "  Registry:     WINEPREFIX=$dir/wineprefix"
+echo "  Quelle (6.0): $dir/wineprefix/drive_c/$program_in_c/userlabels.db"
+echo "  Ziel (6.5):   $dir/wineprefix/drive_c/$profile_in_c/USERLABELS2.DB"
+echo "  Registry:     WINEPREFIX=$dir/wineprefix, ProfileDir $profile_value"

@@ -32,6 +32,15 @@ LABEL_FIELDS = ("Name:A30!,SpaltenAnz:S,ZeilenAnz:S,RandL:I,RandO:I,Breite:I,Hoe
                 "Ay:I,Quer:L,MaxFAnz:S,Drucktyp:S")
 
 
+def in_any_case(folder, name):
+    """The entry of `folder` that is `name` in any letter case: the demo's
+    6.5 table is named in upper case, as a Windows program may write it."""
+    for entry in os.listdir(folder):
+        if entry.lower() == name.lower():
+            return os.path.join(folder, entry)
+    return os.path.join(folder, name)
+
+
 def read_bytes(path):
     with open(path, "rb") as f:
         return f.read()
@@ -44,7 +53,7 @@ class RealWindowTest(unittest.TestCase):
         subprocess.run(["bash", MAKE_SANDBOX, "--pxtool", PXTOOL, self.sandbox], check=True,
                        capture_output=True, timeout=PATIENCE)
         self.source = os.path.join(self.sandbox, "program", "userlabels.db")
-        self.target = os.path.join(self.sandbox, "profile", "userlabels2.db")
+        self.target = in_any_case(os.path.join(self.sandbox, "profile"), "userlabels2.db")
         self.desktop = Desktop().__enter__()
         self.seen_boxes = set()
         self.addCleanup(self.temp.cleanup)
@@ -176,6 +185,18 @@ class RealWindowTest(unittest.TestCase):
         names = self.names(self.target)
         self.assertEqual(len(names), len(names_before) + 1, names)
         self.assertTrue(set(names_before) < set(names), names)
+
+    def test_a_windows_profile_path_in_a_wine_prefix_leads_to_the_target(self):
+        # The sandbox is a Wine prefix: "ProfileDir" is C:\users\Jürgen\...\PELORA\
+        # in other letter case than its folders, the target named USERLABELS2.DB.
+        names_before = self.names(self.target)
+        self.start()  # no box comes first
+        self.shot("wine-prefix-start")
+        self.click_import()
+        self.close_main()
+        self.expect_exit()
+        names = self.names(self.target)
+        self.assertEqual(len(names), len(names_before) + 1, names)
 
     def test_boxes_carry_their_own_captions_and_the_delete_question_is_centred(self):
         before = read_bytes(self.source)
