@@ -115,6 +115,7 @@ TEST_P(EnvTest, AFileWithoutWritePermissionIsNotWritable) {
   EXPECT_FALSE(env().IsWritable(Path("missing.db")));
 }
 
+#ifndef _WIN32  // FIFOs, /dev/null and mkdir are POSIX
 // A FIFO would block the open (and every read) until a writer came; a
 // device never ends. Neither is a table file, and both are refused at once.
 TEST(PosixEnvTest, OnlyRegularFilesAreOpened) {
@@ -152,6 +153,7 @@ TEST(PosixEnvTest, OnlyRegularFilesAreOpened) {
   ASSERT_TRUE(opened.value()->ReadAt(0, bytes, &got).ok());
   EXPECT_EQ(got, bytes.size());
 }
+#endif  // !_WIN32
 
 INSTANTIATE_TEST_SUITE_P(PosixAndMemory, EnvTest, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "Posix" : "Memory"; });

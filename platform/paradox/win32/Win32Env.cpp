@@ -32,9 +32,11 @@ class Win32Env : public Env {
     if (mode == OpenMode::kCreateExclusive) disposition = CREATE_NEW;
     // Tables are shared: other programs (the label application among them)
     // read and write them while we hold them open, as we do while they do.
-    // Deleting or renaming a file we hold stays refused, as Windows users expect.
-    const HANDLE handle = CreateFileW(wide->c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                      nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Sharing deletion too lets a file be renamed into place or removed while
+    // a handle on it is still open, as POSIX allows and the engine relies on.
+    const HANDLE handle =
+        CreateFileW(wide->c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       const DWORD error = GetLastError();
       const DWORD attributes = GetFileAttributesW(wide->c_str());
