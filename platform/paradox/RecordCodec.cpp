@@ -90,7 +90,16 @@ std::string DecodeBcd(std::span<const uint8_t, 17> bytes, int decimals) {
   int first = 0;
   while (first < integer_digits - 1 && digits[first] == 0) ++first;
   for (int i = first; i < integer_digits; ++i) text.push_back(static_cast<char>('0' + digits[i]));
+  // GCC 12 takes the copy in this assignment for an overlapping one at -O2
+  // and above (its bug 105651).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
   if (text.empty()) text = "0";
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
   if (decimals > 0) {
     text.push_back('.');
     for (int i = integer_digits; i < kBcdDigits; ++i) {

@@ -61,12 +61,21 @@ std::string FormatDate(int64_t day_number) {
   return buffer;
 }
 
+// GCC 12 takes the copy in "-" + std::string for an overlapping one at -O2
+// and above (its bug 105651).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
 std::string FormatTime(int64_t milliseconds) {
   // Stored times are any 32-bit number; outside one day they still print
   // without wrapping, so nothing is hidden.
   if (milliseconds < 0) return "-" + ClockText(-milliseconds);
   return ClockText(milliseconds);
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 std::string FormatTimestamp(double milliseconds) {
   const int64_t total = std::llround(milliseconds);
