@@ -14,10 +14,21 @@ constexpr uint8_t kSealKind = 2;
 constexpr size_t kSealSize = 13;
 constexpr uint32_t kMaxFiles = 16;
 
+// GCC 12 at -O2 and above takes the first insert into an empty vector for
+// a copy past its storage (its bugs 106199 and 107852).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overread"
+#endif
 void Put(std::vector<uint8_t>& out, const void* data, size_t size) {
   const auto* bytes = static_cast<const uint8_t*>(data);
   out.insert(out.end(), bytes, bytes + size);
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 void Put8(std::vector<uint8_t>& out, uint8_t v) { out.push_back(v); }
 void Put16(std::vector<uint8_t>& out, uint16_t v) {
   uint8_t b[2];
