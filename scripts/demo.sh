@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-cmake --preset release -DIMPORTER_BUILD_TESTS=OFF -DIMPORTER_BUILD_BENCH=OFF >/dev/null
-cmake --build --preset release --target pxtool etikettenimport screengrab
-tools/demo/make_sandbox.sh --pxtool build/release/tools/pxtool demo
+cmake --preset demo >/dev/null
+cmake --build --preset demo
+tools/demo/make_sandbox.sh --pxtool build/demo/tools/pxtool demo
 scripts/run-demo.sh

@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo="$(pwd)"
-program="$repo/build/release/app/etikettenimport"
+program="$repo/build/demo/app/etikettenimport"
 export WINEPREFIX="$repo/demo/wineprefix"
 cd "$repo/demo/program"
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
@@ -15,5 +15,5 @@ echo "ein Bildschirmfoto kommt nach demo/screenshot.png."
 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   "$1" & pid=$!
   "$2" "$3" 3
-  kill "$pid"' _ "$program" "$repo/build/release/tools/screengrab" "$repo/demo/screenshot.png"
+  kill "$pid"' _ "$program" "$repo/build/demo/tools/screengrab" "$repo/demo/screenshot.png"
 echo "Bildschirmfoto: demo/screenshot.png"

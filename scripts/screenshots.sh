@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Takes the screenshots of docs/screenshots/start-*.png: the program started
 # on the demo sandbox in each outcome of the start-up, with its message boxes
-# answered one by one. A development aid: needs a release build, the demo
-# sandbox (scripts/demo.sh) and xdotool.
+# answered one by one. A development aid: needs the demo build and sandbox
+# (scripts/demo.sh) and xdotool.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo="$(pwd)"
-program="$repo/build/release/app/etikettenimport"
-grab="$repo/build/release/tools/screengrab"
+program="$repo/build/demo/app/etikettenimport"
+grab="$repo/build/demo/tools/screengrab"
 out="$repo/docs/screenshots"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT

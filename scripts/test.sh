@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
-# Sets everything up, builds the debug preset and runs every test.
+# Sets everything up, then configures, builds and tests the ci preset
+# (build/ci: Debug with the tests, warnings are errors).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-cmake --preset debug -DIMPORTER_BUILD_BENCH=OFF
-cmake --build --preset debug
-ctest --preset debug
+cmake --workflow --preset ci

@@ -14,7 +14,7 @@ set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
 repo="$(cd "$here/../.." && pwd)"
-pxtool="$repo/build/release/tools/pxtool"
+pxtool="$repo/build/demo/tools/pxtool"
 dir="$repo/demo"
 while (($#)); do
   case "$1" in
