@@ -1,4 +1,4 @@
-#include "platform/vcl/MessageBoxService.h"
+#include "platform/messagebox/MessageBoxService.h"
 #include "workflow/Handlers.h"
 #include "workflow/WorkflowTexts.h"
 

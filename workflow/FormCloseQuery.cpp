@@ -1,5 +1,5 @@
 #include "platform/db/Exceptions.h"
-#include "platform/vcl/MessageBoxService.h"
+#include "platform/messagebox/MessageBoxService.h"
 #include "workflow/Handlers.h"
 #include "workflow/WorkflowTexts.h"
 

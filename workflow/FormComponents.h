@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/db/TTable.h"
-#include "platform/vcl/MessageBoxService.h"
+#include "platform/messagebox/MessageBoxService.h"
 
 // What the window's handlers work on: the two tables, the target path label,
 // the import button, the application's message box and its default exception

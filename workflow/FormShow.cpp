@@ -1,6 +1,6 @@
 #include "labeltables/LabelTables.h"
+#include "platform/messagebox/MessageBoxService.h"
 #include "platform/registry/PathSeparator.h"
-#include "platform/vcl/MessageBoxService.h"
 #include "workflow/Handlers.h"
 #include "workflow/ProfileDir.h"
 #include "workflow/WorkflowTexts.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/vcl/MessageBoxService.h"
+#include "platform/messagebox/MessageBoxService.h"
 
 // A QMessageBox with the icon and the buttons that the flags name. It is
 // application modal: while it is open no other window takes input.

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/vcl/MessageBoxService.h"
+#include "platform/messagebox/MessageBoxService.h"
 #include "platform/vcl/TForm.h"
 
 // The application object: its title, its modal message box and its default

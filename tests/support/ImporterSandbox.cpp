@@ -5,7 +5,7 @@
 
 #include "labeltables/LabelTables.h"
 #include "platform/db/Exceptions.h"
-#include "platform/vcl/MessageBoxService.h"
+#include "platform/messagebox/MessageBoxService.h"
 #include "workflow/ProfileDir.h"
 
 namespace testsupport {

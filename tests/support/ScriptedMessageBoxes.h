@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/vcl/MessageBoxService.h"
+#include "platform/messagebox/MessageBoxService.h"
 
 namespace testsupport {
 

@@ -12,7 +12,7 @@
 
 #include "platform/db/Exceptions.h"
 #include "platform/db/TField.h"
-#include "platform/vcl/MessageBoxService.h"
+#include "platform/messagebox/MessageBoxService.h"
 #include "platform/vcl/TApplication.h"
 #include "tests/support/LabelTableFixture.h"
 #include "tests/vcl/TDBGridFixture.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/db/TField.h"
-#include "platform/vcl/MessageBoxService.h"
+#include "platform/messagebox/MessageBoxService.h"
 #include "tests/vcl/TDBGridFixture.h"
 
 namespace gridtest {

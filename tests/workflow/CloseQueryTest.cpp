@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/vcl/MessageBoxService.h"
+#include "platform/messagebox/MessageBoxService.h"
 #include "tests/support/ImporterSandbox.h"
 #include "tests/support/ProgramRun.h"
 #include "workflow/Handlers.h"

@@ -9,7 +9,7 @@
 #include "platform/paradox/Env.h"
 #include "platform/paradox/TableChecker.h"
 #include "tests/support/PxlibReader.h"
-#include "platform/vcl/MessageBoxService.h"
+#include "platform/messagebox/MessageBoxService.h"
 #include "tests/support/ImporterSandbox.h"
 #include "tests/support/ProgramRun.h"
 #include "workflow/Handlers.h"
