@@ -18,7 +18,7 @@
 #include "platform/vcl/TBitBtn.h"
 #include "platform/vcl/TLabel.h"
 #include "platform/vcl/TextMetrics.h"
-#include "tests/support/QtTestApplication.h"
+#include "tests/support/qt/QtTestApplication.h"
 
 namespace {
 

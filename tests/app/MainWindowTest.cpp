@@ -12,10 +12,10 @@
 #include "platform/vcl/TBitBtn.h"
 #include "platform/vcl/TDBGrid.h"
 #include "platform/vcl/TLabel.h"
-#include "tests/support/ImporterSandbox.h"
+#include "tests/support/workflow/ImporterSandbox.h"
 #include "tests/support/ProgramRun.h"
-#include "tests/support/QtTestApplication.h"
-#include "tests/support/ScriptedMessageBoxes.h"
+#include "tests/support/qt/QtTestApplication.h"
+#include "tests/support/workflow/ScriptedMessageBoxes.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include "platform/vcl/GridCellEditor.h"
 #include "platform/vcl/TApplication.h"
 #include "platform/vcl/TDBGrid.h"
-#include "tests/support/ImporterSandbox.h"
-#include "tests/support/QtTestApplication.h"
-#include "tests/support/ScriptedMessageBoxes.h"
+#include "tests/support/workflow/ImporterSandbox.h"
+#include "tests/support/qt/QtTestApplication.h"
+#include "tests/support/workflow/ScriptedMessageBoxes.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "platform/db/Exceptions.h"
 #include "platform/vcl/TApplication.h"
-#include "tests/support/ScriptedMessageBoxes.h"
+#include "tests/support/workflow/ScriptedMessageBoxes.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "platform/vcl/FormFont.h"
 #include "platform/vcl/TBitBtn.h"
-#include "tests/support/QtTestApplication.h"
+#include "tests/support/qt/QtTestApplication.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "platform/vcl/TApplication.h"
 #include "tests/support/LabelTableFixture.h"
 #include "tests/support/PxlibReader.h"
-#include "tests/support/QtTestApplication.h"
+#include "tests/support/qt/QtTestApplication.h"
 
 namespace gridtest {
 namespace {

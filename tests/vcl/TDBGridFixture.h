@@ -13,7 +13,7 @@
 #include "platform/db/TTable.h"
 #include "platform/paradox/TableCreator.h"
 #include "platform/vcl/TDBGrid.h"
-#include "tests/support/ScriptedMessageBoxes.h"
+#include "tests/support/workflow/ScriptedMessageBoxes.h"
 #include "tests/support/TestPaths.h"
 
 namespace gridtest {

@@ -10,7 +10,7 @@
 
 #include "platform/vcl/FormFont.h"
 #include "platform/vcl/TLabel.h"
-#include "tests/support/QtTestApplication.h"
+#include "tests/support/qt/QtTestApplication.h"
 
 namespace {
 

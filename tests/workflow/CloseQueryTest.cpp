@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/messagebox/MessageBoxService.h"
-#include "tests/support/ImporterSandbox.h"
+#include "tests/support/workflow/ImporterSandbox.h"
 #include "tests/support/ProgramRun.h"
 #include "workflow/Handlers.h"
 #include "workflow/WorkflowTexts.h"

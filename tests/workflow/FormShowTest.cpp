@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "platform/messagebox/MessageBoxService.h"
-#include "tests/support/ImporterSandbox.h"
+#include "tests/support/workflow/ImporterSandbox.h"
 #include "tests/support/ProgramRun.h"
 #include "workflow/Handlers.h"
 #include "workflow/WorkflowTexts.h"

@@ -10,7 +10,7 @@
 #include "platform/paradox/TableChecker.h"
 #include "tests/support/PxlibReader.h"
 #include "platform/messagebox/MessageBoxService.h"
-#include "tests/support/ImporterSandbox.h"
+#include "tests/support/workflow/ImporterSandbox.h"
 #include "tests/support/ProgramRun.h"
 #include "workflow/Handlers.h"
 #include "workflow/WorkflowTexts.h"

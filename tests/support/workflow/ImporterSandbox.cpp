@@ -1,4 +1,4 @@
-#include "tests/support/ImporterSandbox.h"
+#include "tests/support/workflow/ImporterSandbox.h"
 
 #include <cstdlib>
 #include <fstream>
