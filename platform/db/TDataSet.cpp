@@ -5,6 +5,7 @@
 #include "platform/db/Exceptions.h"
 #include "platform/db/Messages.h"
 #include "platform/db/TDataSource.h"
+#include "platform/db/TField.h"
 #include "platform/db/TextFormat.h"
 #include "platform/paradox/CaseFold.h"
 #include "platform/paradox/Status.h"
@@ -407,6 +408,10 @@ int64_t TDataSet::DisplayRowCount() const {
 int64_t TDataSet::CurrentDisplayRow() const { return state_ == dsInsert ? insert_row_ : current_; }
 
 bool TDataSet::IsPendingRow(int64_t row) const { return state_ == dsInsert && row == insert_row_; }
+
+std::string TDataSet::DisplayText(int64_t row, int field) const {
+  return TField::ValueText(DisplayValue(row, field));
+}
 
 px::FieldValue TDataSet::DisplayValue(int64_t row, int field) const {
   if (!Active()) return px::FieldValue::Null();

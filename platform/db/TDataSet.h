@@ -22,7 +22,7 @@ using TLocateOptions = unsigned;
 // inserting, the pending record, and the browse-mode check that posts or
 // discards it. The records themselves stay in the engine: only the current
 // record (and a pending one) are held here; a grid reads the rows it shows
-// through DisplayValue.
+// through DisplayText, as text: engine values stay below this layer.
 class TDataSet {
  public:
   using TDataSetNotifyEvent = std::function<void(TDataSet*)>;
@@ -77,7 +77,8 @@ class TDataSet {
   int64_t DisplayRowCount() const;
   int64_t CurrentDisplayRow() const;
   bool IsPendingRow(int64_t row) const;
-  px::FieldValue DisplayValue(int64_t row, int field) const;
+  // The value of field `field` at `row` as TField::AsString shows it.
+  std::string DisplayText(int64_t row, int field) const;
   // A batch of rows read from one state of the table (a grid's paint);
   // batches do not nest. See InternalBeginRows.
   bool BeginRows() { return Active() && InternalBeginRows(); }
@@ -149,6 +150,7 @@ class TDataSet {
   void CheckActive() const;
 
  private:
+  px::FieldValue DisplayValue(int64_t row, int field) const;
   void SetState(TDataSetState state);
   void Notify(TDataEvent event, intptr_t info = 0);
   void UpdateRecordFromControls();

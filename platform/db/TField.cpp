@@ -92,6 +92,10 @@ bool TField::IsNull() const { return data_set_->GetFieldValue(index_).is_null();
 
 std::string TField::AsString() const { return ValueText(data_set_->GetFieldValue(index_)); }
 
+bool TField::CanStoreText(const std::string& text) const {
+  return data_set_->CanStore(index_, px::FieldValue::Text(text));
+}
+
 std::string TField::ValueText(const px::FieldValue& v) {
   using K = px::FieldValue::Kind;
   switch (v.kind()) {

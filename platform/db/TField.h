@@ -47,9 +47,13 @@ class TField {
 
   bool IsNull() const;
   std::string AsString() const;
-  // A value of this field's kind as AsString shows it (a grid shows rows
-  // other than the current record this way).
+  // A value of this field's kind as AsString shows it (TDataSet::DisplayText
+  // gives a grid its rows this way).
   static std::string ValueText(const px::FieldValue& value);
+  // Whether the table's files can hold `text` as this field's value (its
+  // code page has every character, it fits); for a grid's editor, which
+  // refuses a keystroke that would make the text impossible.
+  bool CanStoreText(const std::string& text) const;
   Variant AsVariant() const;
   // Converts `value` to the field's type and writes it into the record being
   // edited or inserted; raises the table layer's field errors.

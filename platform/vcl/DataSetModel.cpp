@@ -107,8 +107,7 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const {
   if (role != Qt::DisplayRole && role != Qt::EditRole) return QVariant();
   if (field_index_ < 0 || !Active()) return QString();
   try {
-    const px::FieldValue value = DataSet()->DisplayValue(first_row_ + index.row(), field_index_);
-    return QString::fromStdString(TField::ValueText(value));
+    return QString::fromStdString(DataSet()->DisplayText(first_row_ + index.row(), field_index_));
   } catch (...) {
     ReportReadError(std::current_exception());
     return QString();

@@ -394,7 +394,7 @@ bool TDBGrid::CanHold(const QString& text) const {
   if (field == nullptr) return false;
   // Other types are checked when the text is stored, as a whole.
   if (field->DataType() != ftString) return true;
-  return field->DataSet()->CanStore(field->Index(), px::FieldValue::Text(text.toStdString()));
+  return field->CanStoreText(text.toStdString());
 }
 
 void TDBGrid::GridKey(QKeyEvent* event) {

@@ -190,7 +190,7 @@ TEST_F(TableLayerTest, NewRecordTakesTheRowOfTheCurrentOne) {
   EXPECT_EQ(table_.DisplayRowCount(), 4);
   EXPECT_EQ(table_.CurrentDisplayRow(), 1);
   EXPECT_TRUE(table_.IsPendingRow(1));
-  EXPECT_EQ(table_.DisplayValue(2, 0), px::FieldValue::Text("Herma 4226"));
+  EXPECT_EQ(table_.DisplayText(2, 0), "Herma 4226");
   table_.Cancel();
   EXPECT_EQ(Name(), "Herma 4226");
   table_.Append();
