@@ -5,18 +5,6 @@
 #include "platform/paradox/RecordCodec.h"
 
 namespace px::damage {
-namespace {
-
-std::string Hex(unsigned v) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string out = "0x";
-  out += kDigits[(v >> 4) & 0xF];
-  out += kDigits[v & 0xF];
-  return out;
-}
-
-}  // namespace
-
 std::string TableDamaged(const std::string& path, const std::string& why) {
   return "Die Tabelle '" + path + "' ist beschädigt: " + why + ".";
 }

@@ -30,14 +30,6 @@ namespace {
 constexpr size_t kValidityHeader = 0x35;
 constexpr size_t kLostBlocksListed = 10;
 
-std::string Hex(unsigned v) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string out = "0x";
-  out += kDigits[(v >> 4) & 0xF];
-  out += kDigits[v & 0xF];
-  return out;
-}
-
 class TableChecker {
  public:
   TableChecker(Env& env, const std::string& path, const CheckOptions& options)
