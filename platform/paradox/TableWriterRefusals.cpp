@@ -1,0 +1,232 @@
+// TableWriter's refusals: the states of a table it will not change.
+#include "platform/paradox/TableWriter.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/paradox/DamageRules.h"
+#include "platform/paradox/PathNames.h"
+#include "platform/paradox/SortOrder.h"
+#include "platform/paradox/Table.h"
+
+namespace px {
+namespace {
+
+char Upper(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// .Xnn/.Ynn (nn: the field number in hex) and .XGn/.YGn.
+bool IsSecondaryIndexExtension(const std::string& extension) {
+  if (extension.size() != 3) return false;
+  const char kind = Upper(extension[0]);
+  if (kind != 'X' && kind != 'Y') return false;
+  const auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+  if (hex(extension[1]) && hex(extension[2])) return true;
+  return Upper(extension[1]) == 'G' && std::isalnum(static_cast<unsigned char>(extension[2]));
+}
+
+}  // namespace
+
+Status TableWriter::Refuse(const std::string& why) const {
+  return Status(StatusCode::kUnsupported,
+                "Die Tabelle '" + t_.path_ + "' kann nicht sicher geändert werden: " + why + ".");
+}
+
+Status TableWriter::FindSecondaryIndexes() const {
+  const size_t slash = t_.path_.find_last_of(kPathSeparators);
+  const std::string dir = slash == std::string::npos ? "." : t_.path_.substr(0, slash);
+  const std::string prefix = slash == std::string::npos ? "" : t_.path_.substr(0, slash + 1);
+  const std::string name = BaseName(t_.path_);
+  const size_t dot = name.find_last_of('.');
+  const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
+  const auto same_stem = [&](const std::string& entry) {
+    if (entry.size() != stem.size() + 4 || entry[stem.size()] != '.') return false;
+    for (size_t i = 0; i < stem.size(); ++i) {
+      if (Upper(entry[i]) != Upper(stem[i])) return false;
+    }
+    return IsSecondaryIndexExtension(entry.substr(stem.size() + 1));
+  };
+  const auto refuse = [&](const std::string& found) {
+    return Refuse("zu ihr gehört der Sekundärindex '" + found +
+                  "', den diese Anwendung nicht fortschreiben kann");
+  };
+  auto listing = env_.ListDir(dir);
+  if (listing.ok()) {
+    std::vector<std::string> entries = std::move(listing.value());
+    std::sort(entries.begin(), entries.end());
+    for (const std::string& entry : entries) {
+      if (same_stem(entry)) return refuse(entry);
+    }
+    return Status::Ok();
+  }
+  // Without a listing, try the names such an index can have.
+  static const char kHex[] = "0123456789ABCDEF";
+  for (const char kind : {'X', 'Y'}) {
+    std::vector<std::string> extensions;
+    for (int i = 0; i < 256; ++i) extensions.push_back({kind, kHex[i >> 4], kHex[i & 15]});
+    for (int i = 0; i < 10; ++i) extensions.push_back({kind, 'G', static_cast<char>('0' + i)});
+    for (const std::string& upper : extensions) {
+      std::string lower = upper;
+      for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      for (const std::string& extension : {upper, lower}) {
+        if (env_.Exists(prefix + stem + "." + extension)) return refuse(stem + "." + extension);
+      }
+    }
+  }
+  return Status::Ok();
+}
+
+Status TableWriter::PrepareForWriting() {
+  if (prepared_) return Status::Ok();
+  const TableHeader& h = t_.header_;
+  if (auto rebuild = damage::RebuildRequired(t_.path_, h.modified_flags1, h.modified_flags2)) {
+    return Status(StatusCode::kCorrupt, *rebuild);
+  }
+  if (h.raw[0x4F] != 0) return Refuse("sie ist als neu aufzubauen markiert");
+  PX_RETURN_IF_ERROR(FindSecondaryIndexes());
+  PX_RETURN_IF_ERROR(CheckBlockCounts());
+
+  key_length_ = 0;
+  std::vector<FieldDescriptor> key_fields(h.fields.begin(), h.fields.begin() + h.key_field_count);
+  bool alpha_key = false;
+  for (const FieldDescriptor& f : key_fields) {
+    key_length_ += f.length;
+    alpha_key = alpha_key || f.type == FieldType::kAlpha;
+  }
+  auto_increment_field_.reset();
+  for (size_t i = 0; i < h.fields.size(); ++i) {
+    if (h.fields[i].type == FieldType::kAutoIncrement) auto_increment_field_ = i;
+  }
+  if (h.keyed()) {
+    if (px_path_.empty()) return Status(StatusCode::kCorrupt, damage::IndexMissing(t_.path_));
+    // Without the driver's order a record could land where the label
+    // application never looks for it.
+    if (alpha_key && !SortOrder::ForName(h.sort_order_name).known()) {
+      return Refuse("ihre Sortierfolge '" + h.sort_order_name +
+                    "' ist unbekannt, Schlüssel aus Text lassen sich darin nicht einordnen");
+    }
+    for (size_t i = 0; i < t_.chain_.size(); ++i) {
+      if (t_.chain_[i].record_count == 0 && t_.chain_.size() > 1) {
+        return Refuse("Block " + std::to_string(t_.chain_[i].number) + " ist leer");
+      }
+    }
+    key_order_.emplace(key_fields, SortOrder::ForName(h.sort_order_name));
+  } else {
+    key_order_.reset();
+  }
+
+  if (!px_path_.empty() && !px_file_) {
+    // An unkeyed table's stale .px is never written, but the journal names
+    // it, so a roll back finds the same files.
+    auto file = env_.Open(px_path_, h.keyed() ? OpenMode::kReadWrite : OpenMode::kRead);
+    if (!file.ok()) return file.status();
+    px_file_ = std::move(file.value());
+  }
+  if (!val_path_.empty() && !val_file_) {
+    auto file = env_.Open(val_path_, OpenMode::kReadWrite);
+    if (!file.ok()) return file.status();
+    val_file_ = std::move(file.value());
+  }
+  if (h.keyed()) {
+    auto tree = IndexTree::Load(*px_file_, px_path_, h);
+    if (!tree.ok()) return tree.status();
+    if (auto why = damage::MaxBlocksMismatch(tree->raw_header())) {
+      return Status(StatusCode::kCorrupt, damage::IndexHeaderWrong(px_path_, *why));
+    }
+    // The index must name the chain's blocks exactly as the table holds them.
+    const IndexLeaves leaves = tree->Leaves();
+    size_t leaf = 0;
+    for (const ChainBlock& block : t_.chain_) {
+      if (block.record_count == 0) continue;
+      if (leaf == leaves.size() || leaves[leaf].data_block != block.number ||
+          leaves[leaf].record_count != block.record_count ||
+          !std::ranges::equal(leaves[leaf].key, block.first_key)) {
+        return Status(StatusCode::kCorrupt, "Der Primärindex '" + px_path_ +
+                                                "' passt nicht zu den Blöcken der Tabelle '" +
+                                                t_.path_ + "'.");
+      }
+      ++leaf;
+    }
+    if (leaf != leaves.size()) {
+      return Status(StatusCode::kCorrupt, "Der Primärindex '" + px_path_ +
+                                              "' nennt mehr Blöcke als die Tabelle '" + t_.path_ +
+                                              "'.");
+    }
+    index_.emplace(std::move(tree.value()));
+  }
+  PX_RETURN_IF_ERROR(CheckRecords());
+  prepared_ = true;
+  return Status::Ok();
+}
+
+Status TableWriter::CheckBlockCounts() const {
+  const TableHeader& h = t_.header_;
+  if (auto why = damage::MaxBlocksMismatch(h.raw)) {
+    return Status(StatusCode::kCorrupt, damage::TableDamaged(t_.path_, *why));
+  }
+  std::vector<bool> reached(size_t{h.file_blocks} + 1, false);
+  for (const ChainBlock& block : t_.chain_) reached[block.number] = true;
+  for (uint16_t number : t_.free_blocks_) reached[number] = true;
+  std::vector<uint16_t> lost;
+  for (size_t n = 1; n < reached.size(); ++n) {
+    if (!reached[n]) lost.push_back(static_cast<uint16_t>(n));
+  }
+  if (lost.empty()) return Status::Ok();
+  return Status(StatusCode::kCorrupt, damage::TableDamaged(t_.path_, damage::LostBlocks(lost, 10)));
+}
+
+// A post touches one block, but finds it through all of them: a key out of
+// order anywhere can send it to the wrong block (and a second record with
+// the same key into the table). So the whole chain is read once for every
+// state the write side works on, with the rules the checker applies.
+Status TableWriter::CheckRecords() {
+  const TableHeader& h = t_.header_;
+  const bool blobs = std::any_of(h.fields.begin(), h.fields.end(),
+                                 [](const FieldDescriptor& f) { return IsBlobType(f.type); });
+  if (!key_order_ && !blobs) return Status::Ok();
+  std::optional<damage::KeySequence> keys;
+  if (key_order_) keys.emplace(*key_order_, h.sort_order_name);
+  Record record;
+  for (uint64_t ordinal = 0; ordinal < t_.RecordCount(); ++ordinal) {
+    PX_RETURN_IF_ERROR(t_.ReadRecord(ordinal, &record));
+    if (keys) {
+      if (auto problem = keys->Next(record.block, record.slot, record.bytes)) {
+        return Status(StatusCode::kCorrupt, damage::TableDamaged(t_.path_, problem->why));
+      }
+    }
+    if (blobs) PX_RETURN_IF_ERROR(damage::CheckBlobValues(t_.codec(), h.fields, record.bytes));
+  }
+  return Status::Ok();
+}
+
+Status TableWriter::CheckSize(std::span<const uint8_t> record) const {
+  if (record.size() == t_.header_.record_size) return Status::Ok();
+  return Status(StatusCode::kInvalidValue, "Ein Datensatz der Tabelle '" + t_.path_ + "' hat " +
+                                               std::to_string(t_.header_.record_size) +
+                                               " Bytes, nicht " + std::to_string(record.size()) +
+                                               ".");
+}
+
+Status TableWriter::CheckBlobs(std::span<const uint8_t> record,
+                               std::span<const uint8_t> old_record) const {
+  for (size_t i = 0; i < t_.header_.fields.size(); ++i) {
+    const FieldDescriptor& f = t_.header_.fields[i];
+    if (!IsBlobType(f.type)) continue;
+    const auto bytes = record.subspan(f.offset, f.length);
+    const BlobReference ref = RecordCodec::ReadBlobReference(f, bytes);
+    if (ref.length <= f.length - BlobReference::kSize) continue;
+    // A value kept in the .mb may stay with its record, never be copied.
+    if (!old_record.empty()) {
+      const auto old_bytes = old_record.subspan(f.offset, f.length);
+      if (std::equal(bytes.begin(), bytes.end(), old_bytes.begin())) continue;
+    }
+    return Status(StatusCode::kUnsupported,
+                  "Der Wert des Feldes '" + t_.fields_[i].name + "' in der Tabelle '" + t_.path_ +
+                      "' ist zu lang: Werte in der BLOB-Datei (.mb) schreibt diese Anwendung "
+                      "nicht.");
+  }
+  return Status::Ok();
+}
+
+}  // namespace px
