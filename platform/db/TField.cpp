@@ -74,6 +74,45 @@ bool ParseDouble(std::string text, double* out) {
          std::isfinite(*out);
 }
 
+// A variant as text, for the fields that take any value as its text.
+std::string VariantText(const Variant& value) {
+  using T = Variant::Type;
+  switch (value.VarType()) {
+    case T::varString:
+      return value.AsString();
+    case T::varInteger:
+      return std::to_string(value.AsInteger());
+    case T::varDouble:
+      return ShortestDouble(value.AsDouble());
+    case T::varBoolean:
+      return value.AsBoolean() ? "True" : "False";
+    case T::varNull:
+      break;
+  }
+  return "";
+}
+
+// Numbers as the original variant conversion gives them: true is -1.
+bool VariantNumber(const Variant& value, double* out) {
+  using T = Variant::Type;
+  switch (value.VarType()) {
+    case T::varString:
+      return ParseDouble(value.AsString(), out);
+    case T::varInteger:
+      *out = static_cast<double>(value.AsInteger());
+      return true;
+    case T::varDouble:
+      *out = value.AsDouble();
+      return std::isfinite(*out);
+    case T::varBoolean:
+      *out = value.AsBoolean() ? -1.0 : 0.0;
+      return true;
+    case T::varNull:
+      break;
+  }
+  return false;
+}
+
 }  // namespace
 
 TField::TField(TDataSet* data_set, int index, std::string name, TFieldType type, int size,
@@ -157,129 +196,105 @@ Variant TField::AsVariant() const {
 void TField::InvalidValue() const { throw EDatabaseError(FormatName(dbmsg::kInvalidFieldValue, name_)); }
 
 px::FieldValue TField::Convert(const Variant& value) const {
-  using T = Variant::Type;
   if (value.IsNull()) return px::FieldValue::Null();
-
-  auto as_text = [&]() -> std::string {
-    switch (value.VarType()) {
-      case T::varString:
-        return value.AsString();
-      case T::varInteger:
-        return std::to_string(value.AsInteger());
-      case T::varDouble:
-        return ShortestDouble(value.AsDouble());
-      case T::varBoolean:
-        return value.AsBoolean() ? "True" : "False";
-      case T::varNull:
-        break;
-    }
-    return "";
-  };
-  // Numbers as the original variant conversion gives them: true is -1.
-  auto as_double = [&](double* out) -> bool {
-    switch (value.VarType()) {
-      case T::varString:
-        return ParseDouble(value.AsString(), out);
-      case T::varInteger:
-        *out = static_cast<double>(value.AsInteger());
-        return true;
-      case T::varDouble:
-        *out = value.AsDouble();
-        return std::isfinite(*out);
-      case T::varBoolean:
-        *out = value.AsBoolean() ? -1.0 : 0.0;
-        return true;
-      case T::varNull:
-        break;
-    }
-    return false;
-  };
-
   switch (type_) {
     case ftString: {
       // An Alpha field stores an empty text as blank, so it is null at once:
       // a cleared required name must fail the required check, not post.
-      std::string text = CutToCharacters(as_text(), size_);
+      std::string text = CutToCharacters(VariantText(value), size_);
       if (text.empty()) return px::FieldValue::Null();
       return px::FieldValue::Text(std::move(text));
     }
     case ftMemo:
     case ftFmtMemo:
-      return px::FieldValue::Text(as_text());
+      return px::FieldValue::Text(VariantText(value));
     case ftSmallint:
     case ftInteger:
-    case ftAutoInc: {
-      double number = 0;
-      int64_t whole = 0;
-      if (value.VarType() == T::varInteger) {
-        whole = value.AsInteger();
-        number = static_cast<double>(whole);
-      } else if (value.VarType() == T::varString && ParseInteger(value.AsString(), &whole)) {
-        number = static_cast<double>(whole);
-      } else if (as_double(&number)) {
-        // Halves go to the even neighbour, as the original rounding does.
-        number = std::nearbyint(number);
-        if (std::fabs(number) > 9.2e18) InvalidValue();
-        whole = static_cast<int64_t>(number);
-      } else {
-        InvalidValue();
-      }
-      const double min = type_ == ftSmallint ? -32768.0 : -2147483648.0;
-      const double max = type_ == ftSmallint ? 32767.0 : 2147483647.0;
-      if (number < min || number > max) {
-        throw EDatabaseError(FormatRange(number, name_, min, max));
-      }
-      return px::FieldValue::Integer(whole);
-    }
-    case ftBoolean: {
-      if (value.VarType() == T::varBoolean) return px::FieldValue::Logical(value.AsBoolean());
-      if (value.VarType() == T::varString) {
-        if (px::EqualsIgnoreCase(value.AsString(), "true")) return px::FieldValue::Logical(true);
-        if (px::EqualsIgnoreCase(value.AsString(), "false")) return px::FieldValue::Logical(false);
-      }
-      double number = 0;
-      if (!as_double(&number)) InvalidValue();
-      return px::FieldValue::Logical(number != 0);
-    }
+    case ftAutoInc:
+      return ConvertToInteger(value);
+    case ftBoolean:
+      return ConvertToLogical(value);
     case ftFloat:
     case ftCurrency: {
       double number = 0;
-      if (!as_double(&number)) InvalidValue();
+      if (!VariantNumber(value, &number)) InvalidValue();
       return px::FieldValue::Double(number);
     }
     case ftBCD: {
       double number = 0;
-      if (!as_double(&number)) InvalidValue();
+      if (!VariantNumber(value, &number)) InvalidValue();
       char text[64];
       std::snprintf(text, sizeof text, "%.*f", std::max(0, size_), number);
       return px::FieldValue::Bcd(text);
     }
     case ftDate:
     case ftTime:
-    case ftDateTime: {
-      double days = 0;
-      if (value.VarType() == T::varString || !as_double(&days)) InvalidValue();
-      if (type_ == ftDate) {
-        return px::FieldValue::Date(static_cast<int32_t>(std::floor(days)) +
-                                    static_cast<int32_t>(kDateTimeEpoch));
-      }
-      double fraction = days - std::floor(days);
-      if (type_ == ftTime) {
-        return px::FieldValue::Time(static_cast<int32_t>(std::llround(fraction * kMsPerDay)));
-      }
-      return px::FieldValue::Timestamp((days + static_cast<double>(kDateTimeEpoch - 1)) * kMsPerDay);
-    }
+    case ftDateTime:
+      return ConvertToDateOrTime(value);
     case ftBytes:
     case ftBlob:
     case ftGraphic:
     case ftParadoxOle: {
-      std::string bytes = as_text();
+      std::string bytes = VariantText(value);
       return px::FieldValue::Bytes(std::vector<uint8_t>(bytes.begin(), bytes.end()));
     }
     case ftUnknown:
       break;
   }
   InvalidValue();
+}
+
+px::FieldValue TField::ConvertToInteger(const Variant& value) const {
+  using T = Variant::Type;
+  double number = 0;
+  int64_t whole = 0;
+  if (value.VarType() == T::varInteger) {
+    whole = value.AsInteger();
+    number = static_cast<double>(whole);
+  } else if (value.VarType() == T::varString && ParseInteger(value.AsString(), &whole)) {
+    number = static_cast<double>(whole);
+  } else if (VariantNumber(value, &number)) {
+    // Halves go to the even neighbour, as the original rounding does.
+    number = std::nearbyint(number);
+    if (std::fabs(number) > 9.2e18) InvalidValue();
+    whole = static_cast<int64_t>(number);
+  } else {
+    InvalidValue();
+  }
+  const double min = type_ == ftSmallint ? -32768.0 : -2147483648.0;
+  const double max = type_ == ftSmallint ? 32767.0 : 2147483647.0;
+  if (number < min || number > max) {
+    throw EDatabaseError(FormatRange(number, name_, min, max));
+  }
+  return px::FieldValue::Integer(whole);
+}
+
+px::FieldValue TField::ConvertToLogical(const Variant& value) const {
+  using T = Variant::Type;
+  if (value.VarType() == T::varBoolean) return px::FieldValue::Logical(value.AsBoolean());
+  if (value.VarType() == T::varString) {
+    if (px::EqualsIgnoreCase(value.AsString(), "true")) return px::FieldValue::Logical(true);
+    if (px::EqualsIgnoreCase(value.AsString(), "false")) return px::FieldValue::Logical(false);
+  }
+  double number = 0;
+  if (!VariantNumber(value, &number)) InvalidValue();
+  return px::FieldValue::Logical(number != 0);
+}
+
+px::FieldValue TField::ConvertToDateOrTime(const Variant& value) const {
+  double days = 0;
+  if (value.VarType() == Variant::Type::varString || !VariantNumber(value, &days)) {
+    InvalidValue();
+  }
+  if (type_ == ftDate) {
+    return px::FieldValue::Date(static_cast<int32_t>(std::floor(days)) +
+                                static_cast<int32_t>(kDateTimeEpoch));
+  }
+  double fraction = days - std::floor(days);
+  if (type_ == ftTime) {
+    return px::FieldValue::Time(static_cast<int32_t>(std::llround(fraction * kMsPerDay)));
+  }
+  return px::FieldValue::Timestamp((days + static_cast<double>(kDateTimeEpoch - 1)) * kMsPerDay);
 }
 
 bool TField::TryConvert(const Variant& value, px::FieldValue* out) const {

@@ -67,6 +67,10 @@ class TField {
 
  private:
   px::FieldValue Convert(const Variant& value) const;
+  // The conversions of Convert that take more than one step, by target type.
+  px::FieldValue ConvertToInteger(const Variant& value) const;
+  px::FieldValue ConvertToLogical(const Variant& value) const;
+  px::FieldValue ConvertToDateOrTime(const Variant& value) const;
   [[noreturn]] void InvalidValue() const;
 
   TDataSet* data_set_;
