@@ -15,7 +15,9 @@
 
 namespace {
 
-// TDateTime counts days from 1899-12-30; the engine counts from 0001-01-01 = 1.
+// TDateTime counts days from 1899-12-30; the engine counts from 0001-01-01 = 1,
+// in days for a date and in milliseconds of the same day numbers for a
+// timestamp (0001-01-01 00:00 is 86 400 000).
 constexpr int64_t kDateTimeEpoch = px::DayNumberFromCivil(1899, 12, 30);
 constexpr double kMsPerDay = 86400000.0;
 
@@ -186,7 +188,7 @@ Variant TField::AsVariant() const {
     case K::kTime:
       return Variant(v.time_ms() / kMsPerDay);
     case K::kTimestamp:
-      return Variant(v.timestamp_ms() / kMsPerDay - static_cast<double>(kDateTimeEpoch - 1));
+      return Variant(v.timestamp_ms() / kMsPerDay - static_cast<double>(kDateTimeEpoch));
     case K::kBytes:
       return Variant(std::string(v.bytes().begin(), v.bytes().end()));
   }
@@ -294,7 +296,7 @@ px::FieldValue TField::ConvertToDateOrTime(const Variant& value) const {
   if (type_ == ftTime) {
     return px::FieldValue::Time(static_cast<int32_t>(std::llround(fraction * kMsPerDay)));
   }
-  return px::FieldValue::Timestamp((days + static_cast<double>(kDateTimeEpoch - 1)) * kMsPerDay);
+  return px::FieldValue::Timestamp((days + static_cast<double>(kDateTimeEpoch)) * kMsPerDay);
 }
 
 bool TField::TryConvert(const Variant& value, px::FieldValue* out) const {

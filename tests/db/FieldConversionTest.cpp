@@ -88,6 +88,7 @@ TEST_F(FieldConversionTest, EveryFieldTypeTakesWhatItCanHoldAndRefusesTheRest) {
       {"Zeit", 45000.75, "18:00:00"},  // the time of day only
       {"Zeit", -0.25, "18:00:00"},
       {"Zeit", "12:00", std::nullopt},
+      {"Stempel", 45000.5, "15.03.2023 12:00:00"},
       {"Daten", "ab", "ab"},
       {"Daten", 12, "12"},
   };
@@ -99,6 +100,21 @@ TEST_F(FieldConversionTest, EveryFieldTypeTakesWhatItCanHoldAndRefusesTheRest) {
   for (const char* field : {"Name", "Anzahl", "Ja", "Zahl", "Betrag", "Tag", "Daten"}) {
     EXPECT_EQ(Converted(field, Variant::Null()), "") << field;
   }
+}
+
+// A timestamp counts the same days a date does: what is set is what the
+// field shows and gives back, after the post as before it.
+TEST_F(FieldConversionTest, TimestampsCountTheDaysAsDatesDo) {
+  table_.Append();
+  table_.FieldByName("Name")->SetAsVariant("a");
+  table_.FieldByName("Tag")->SetAsVariant(45000.0);
+  table_.FieldByName("Stempel")->SetAsVariant(45000.5);
+  table_.Post();
+  table_.Close();
+  table_.Open();
+  EXPECT_EQ(table_.FieldByName("Tag")->AsString(), "15.03.2023");
+  EXPECT_EQ(table_.FieldByName("Stempel")->AsString(), "15.03.2023 12:00:00");
+  EXPECT_EQ(table_.FieldByName("Stempel")->AsVariant(), Variant(45000.5));
 }
 
 }  // namespace
