@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -259,6 +260,40 @@ TEST_F(TableWritingTest, EmptiedBlockOneAtTheEndTakesItsPredecessorsPlace) {
   for (int k : Range(10, 15)) ASSERT_TRUE(Delete(k).ok());
   EXPECT_EQ(ShapeOf(env_, kPath), (Shape{{1}, {10}, {2}}));
   EXPECT_EQ(Names(env_, kPath), KeyNames(Range(0, 10)));
+  ExpectSound();
+}
+
+TEST_F(TableWritingTest, EmptiedBlockOneAtTheEndRelinksTheBlockBeforeItsDonor) {
+  // Chain 2 -> 3 -> 1 (K000.., K010.., K020..): rotate the blocks of a table
+  // written as 1 -> 2 -> 3. Emptying block 1 moves block 3's records into it,
+  // so block 2 must then name block 1 as its successor.
+  writetest::Create(env_, kPath, SmallBlocks(), Rows(Range(0, 25)));
+  Bytes db = *env_.FileBytes(kPath);
+  const size_t hs = px::LoadLe16(db.data() + 2);
+  auto block = [&](int number) { return db.begin() + hs + (number - 1) * 1024; };
+  std::rotate(block(1), block(3), block(4));  // 1: K020.., 2: K000.., 3: K010..
+  const std::array<std::array<uint16_t, 3>, 3> links = {{{1, 3, 0}, {2, 0, 3}, {3, 2, 1}}};
+  for (const auto& [number, prev, next] : links) {
+    px::StoreLe16(&*block(number), next);
+    px::StoreLe16(&*block(number) + 2, prev);
+  }
+  px::StoreLe16(db.data() + 0x0E, 2);  // first block
+  px::StoreLe16(db.data() + 0x10, 1);  // last block
+  env_.SetFile(kPath, db);
+  Bytes index = *env_.FileBytes("/t/labels.px");
+  const size_t entries = px::LoadLe16(index.data() + 2) + 6;
+  for (uint8_t entry = 0; entry < 3; ++entry) {
+    index[entries + 46 * entry + 40 + 1] = entry == 2 ? 1 : entry + 2;
+  }
+  env_.SetFile("/t/labels.px", index);
+  ASSERT_EQ(ShapeOf(env_, kPath), (Shape{{2, 3, 1}, {10, 10, 5}, {}}));
+  ASSERT_EQ(writetest::Findings(env_, kPath), "");
+
+  table_ = writetest::OpenWritable(env_, kPath);
+  ASSERT_NE(table_, nullptr);
+  for (int k : Range(20, 25)) ASSERT_TRUE(Delete(k).ok());
+  EXPECT_EQ(ShapeOf(env_, kPath), (Shape{{2, 1}, {10, 10}, {3}}));
+  EXPECT_EQ(Names(env_, kPath), KeyNames(Range(0, 20)));
   ExpectSound();
 }
 
