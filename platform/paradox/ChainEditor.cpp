@@ -213,32 +213,9 @@ Status ChainEditor::Remove(size_t chain_index, uint32_t slot) {
   auto loaded = Block(chain_index);
   if (!loaded.ok()) return loaded.status();
   BlockEditor* b = *loaded;
-  const bool empties = b->count() == 1 && chain_.size() > 1;
-  // Every block a delete may relink is read before anything changes, so that
-  // a failed read leaves the table in memory as it was.
-  BlockEditor* before = nullptr;
-  BlockEditor* after = nullptr;
-  BlockEditor* beyond = nullptr;  // block 1's donor's other neighbour
-  if (empties) {
-    if (chain_index > 0) {
-      auto block = Block(chain_index - 1);
-      if (!block.ok()) return block.status();
-      before = *block;
-    }
-    if (chain_index + 1 < chain_.size()) {
-      auto block = Block(chain_index + 1);
-      if (!block.ok()) return block.status();
-      after = *block;
-    }
-    if (b->number() == 1) {
-      const bool donor_after = after != nullptr;
-      const size_t far = donor_after ? chain_index + 2 : chain_index - 2;
-      if (donor_after ? far < chain_.size() : chain_index >= 2) {
-        auto block = Block(far);
-        if (!block.ok()) return block.status();
-        beyond = *block;
-      }
-    }
+  Neighbours around;
+  if (b->count() == 1 && chain_.size() > 1) {
+    PX_RETURN_IF_ERROR(ReadNeighbours(chain_index, *b, &around));
   }
 
   b->Remove(slot);
@@ -251,63 +228,94 @@ Status ChainEditor::Remove(size_t chain_index, uint32_t slot) {
     chain_.SetRecords(0, 0, {});
     return index_ != nullptr ? index_->RemoveLeaf(b->number()) : Status::Ok();
   }
+  if (b->number() == 1) return RefillBlockOne(chain_index, *b, around);
+  return Unlink(chain_index, *b, around);
+}
 
-  if (b->number() == 1) {
-    // Block 1 never goes to the free list: it takes over a neighbour's
-    // records and its place in the chain, and the neighbour is freed.
-    const bool donor_after = after != nullptr;
-    BlockEditor* donor = donor_after ? after : before;
-    const uint16_t donor_number = donor->number();
-    donor->MoveTailTo(0, *b);
-    size_t kept = chain_index;
-    if (donor_after) {
-      b->set_next(donor->next());
-      if (beyond != nullptr) {
-        beyond->set_prev(1);
-        Dirty(beyond->number());
-      } else {
-        header_.last_block = 1;
-      }
-      Release(donor_number, 1);
-      chain_.Erase(chain_index + 1);
-    } else {
-      b->set_prev(donor->prev());
-      if (beyond != nullptr) {
-        beyond->set_next(1);
-        Dirty(beyond->number());
-      } else {
-        header_.first_block = 1;
-      }
-      Release(donor_number, donor->prev());
-      chain_.Erase(chain_index);
-      kept = chain_index - 1;
-      Touch(kept);
-    }
-    chain_.SetNumber(kept, 1);
-    chain_.SetRecords(kept, b->count(), FirstKey(*b));
-    --header_.used_blocks;
-    if (index_ != nullptr) {
-      PX_RETURN_IF_ERROR(index_->RemoveLeaf(1));
-      return index_->RetargetLeaf(donor_number, 1);
-    }
-    return Status::Ok();
+Status ChainEditor::ReadNeighbours(size_t chain_index, const BlockEditor& emptied,
+                                   Neighbours* out) {
+  // Every block a delete may relink is read before anything changes, so that
+  // a failed read leaves the table in memory as it was.
+  if (chain_index > 0) {
+    auto block = Block(chain_index - 1);
+    if (!block.ok()) return block.status();
+    out->before = *block;
   }
+  if (chain_index + 1 < chain_.size()) {
+    auto block = Block(chain_index + 1);
+    if (!block.ok()) return block.status();
+    out->after = *block;
+  }
+  if (emptied.number() == 1) {
+    const bool donor_after = out->after != nullptr;
+    const size_t far = donor_after ? chain_index + 2 : chain_index - 2;
+    if (donor_after ? far < chain_.size() : chain_index >= 2) {
+      auto block = Block(far);
+      if (!block.ok()) return block.status();
+      out->beyond = *block;
+    }
+  }
+  return Status::Ok();
+}
 
-  const uint16_t prev = b->prev();
-  const uint16_t next = b->next();
-  if (before != nullptr) {
-    before->set_next(next);
-    Dirty(before->number());
+Status ChainEditor::RefillBlockOne(size_t chain_index, BlockEditor& block_one,
+                                   const Neighbours& around) {
+  // Block 1 never goes to the free list: it takes over a neighbour's
+  // records and its place in the chain, and the neighbour is freed.
+  const bool donor_after = around.after != nullptr;
+  BlockEditor* donor = donor_after ? around.after : around.before;
+  const uint16_t donor_number = donor->number();
+  donor->MoveTailTo(0, block_one);
+  size_t kept = chain_index;
+  if (donor_after) {
+    block_one.set_next(donor->next());
+    if (around.beyond != nullptr) {
+      around.beyond->set_prev(1);
+      Dirty(around.beyond->number());
+    } else {
+      header_.last_block = 1;
+    }
+    Release(donor_number, 1);
+    chain_.Erase(chain_index + 1);
+  } else {
+    block_one.set_prev(donor->prev());
+    if (around.beyond != nullptr) {
+      around.beyond->set_next(1);
+      Dirty(around.beyond->number());
+    } else {
+      header_.first_block = 1;
+    }
+    Release(donor_number, donor->prev());
+    chain_.Erase(chain_index);
+    kept = chain_index - 1;
+    Touch(kept);
+  }
+  chain_.SetNumber(kept, 1);
+  chain_.SetRecords(kept, block_one.count(), FirstKey(block_one));
+  --header_.used_blocks;
+  if (index_ != nullptr) {
+    PX_RETURN_IF_ERROR(index_->RemoveLeaf(1));
+    return index_->RetargetLeaf(donor_number, 1);
+  }
+  return Status::Ok();
+}
+
+Status ChainEditor::Unlink(size_t chain_index, BlockEditor& emptied, const Neighbours& around) {
+  const uint16_t prev = emptied.prev();
+  const uint16_t next = emptied.next();
+  if (around.before != nullptr) {
+    around.before->set_next(next);
+    Dirty(around.before->number());
   } else {
     header_.first_block = next;
   }
-  if (after != nullptr) {
-    after->set_prev(prev);
-    Dirty(after->number());
+  if (around.after != nullptr) {
+    around.after->set_prev(prev);
+    Dirty(around.after->number());
   } else {
     header_.last_block = prev;
   }
-  const uint16_t number = b->number();
+  const uint16_t number = emptied.number();
   Release(number, prev);
   chain_.Erase(chain_index);
   --header_.used_blocks;

@@ -79,6 +79,19 @@ class ChainEditor {
   std::span<const uint8_t> FirstKey(const BlockEditor& block) const;
   Status InsertIntoEmpty(std::span<const uint8_t> record);
 
+  // The blocks a delete that empties a block relinks: its neighbours in the
+  // chain and, when block 1 empties, the donor's other neighbour.
+  struct Neighbours {
+    BlockEditor* before = nullptr;
+    BlockEditor* after = nullptr;
+    BlockEditor* beyond = nullptr;
+  };
+  Status ReadNeighbours(size_t chain_index, const BlockEditor& emptied, Neighbours* out);
+  // Block 1, emptied, takes over the records and the place of a neighbour.
+  Status RefillBlockOne(size_t chain_index, BlockEditor& block_one, const Neighbours& around);
+  // Takes any other emptied block out of the chain and frees it.
+  Status Unlink(size_t chain_index, BlockEditor& emptied, const Neighbours& around);
+
   File& db_;
   const std::string& path_;
   TableHeader& header_;
