@@ -317,6 +317,58 @@ TEST_F(RollbackJournalTest, RegionsWrittenPieceByPieceStillRollBack) {
   }
 }
 
+// A crash while a roll back writes the old bytes back, and the recovery after
+// it, still end before the post: what the roll back wrote is durable before
+// the journal goes, whichever of its unsynced writes the disk kept.
+TEST_F(RollbackJournalTest, CrashDuringTheRollBackStillEndsBeforeThePost) {
+  // The hot journal of a post that died at the journal's removal: every table
+  // file written and durable, the one the post created included.
+  int post_operations = 0;
+  {
+    FaultInjectingEnv counting(memory_);
+    ASSERT_TRUE(Post(counting).ok());
+    post_operations = counting.operations();
+    Put(memory_, before_);
+  }
+  {
+    FaultInjectingEnv env(memory_);
+    env.CrashAt(post_operations - 1);  // [remove journal], sync directory
+    ASSERT_FALSE(Post(env).ok());
+    env.Restart();
+  }
+  const Snapshot hot = Take(memory_);
+  ASSERT_EQ(hot, after_);
+  const std::vector<uint8_t> journal = memory_.FileBytes(kJournal).value_or(std::vector<uint8_t>());
+  ASSERT_FALSE(journal.empty());
+
+  int rollback_operations = 0;
+  {
+    FaultInjectingEnv counting(memory_);
+    ASSERT_TRUE(Recover(counting).ok());
+    rollback_operations = counting.operations();
+    ASSERT_EQ(Take(memory_), before_);
+  }
+  std::vector<std::optional<uint32_t>> seeds = {std::nullopt};
+  for (uint32_t seed = 1; seed <= 32; ++seed) seeds.push_back(seed);
+  for (const std::optional<uint32_t> seed : seeds) {
+    for (int n = 1; n <= rollback_operations; ++n) {
+      const std::string where = "crash at " + std::to_string(n) +
+                                (seed ? ", seed " + std::to_string(*seed) : "");
+      Put(memory_, hot);
+      memory_.SetFile(kJournal, journal);
+      FaultInjectingEnv env(memory_);
+      if (seed) env.KeepRandomUnsyncedWrites(*seed * 1000 + n);
+      env.CrashAt(n);
+      EXPECT_FALSE(Recover(env).ok()) << where;
+      env.Restart();
+      const Status recovered = Recover(env);
+      ASSERT_TRUE(recovered.ok()) << where << ": " << recovered.message();
+      EXPECT_EQ(Take(memory_), before_) << where;
+      EXPECT_FALSE(memory_.Exists(kJournal)) << where;
+    }
+  }
+}
+
 TEST_F(RollbackJournalTest, ExistingJournalBlocksANewPost) {
   memory_.SetFile(kJournal, {1, 2, 3});
   EXPECT_FALSE(Post(memory_).ok());
