@@ -1,42 +1,14 @@
 #include "platform/registry/RegistryText.h"
 
 #include <cstdint>
+#include <optional>
+
+#include "platform/paradox/Utf8.h"
 
 namespace reg {
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
-
-// Decodes one UTF-8 sequence at text[pos]; returns its length, or 0 when the
-// bytes there are not a valid, shortest-form sequence of a scalar value.
-size_t DecodeUtf8(std::string_view text, size_t pos, char32_t* out) {
-  const auto byte = [&](size_t i) { return static_cast<uint8_t>(text[pos + i]); };
-  const uint8_t lead = byte(0);
-  if (lead < 0x80) {
-    *out = lead;
-    return 1;
-  }
-  size_t length;
-  char32_t value;
-  char32_t minimum;
-  if ((lead & 0xE0) == 0xC0) {
-    length = 2, value = lead & 0x1F, minimum = 0x80;
-  } else if ((lead & 0xF0) == 0xE0) {
-    length = 3, value = lead & 0x0F, minimum = 0x800;
-  } else if ((lead & 0xF8) == 0xF0) {
-    length = 4, value = lead & 0x07, minimum = 0x10000;
-  } else {
-    return 0;
-  }
-  if (pos + length > text.size()) return 0;
-  for (size_t i = 1; i < length; ++i) {
-    if ((byte(i) & 0xC0) != 0x80) return 0;
-    value = (value << 6) | (byte(i) & 0x3F);
-  }
-  if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
-  *out = value;
-  return length;
-}
 
 void AppendUtf16(char32_t code, std::u16string* out) {
   if (code < 0x10000) {
@@ -53,14 +25,12 @@ std::u16string Decode(std::string_view text, bool latin1_fallback) {
   result.reserve(text.size());
   size_t pos = 0;
   while (pos < text.size()) {
-    char32_t code;
-    const size_t length = DecodeUtf8(text, pos, &code);
-    if (length == 0) {
-      AppendUtf16(latin1_fallback ? static_cast<uint8_t>(text[pos]) : kReplacement, &result);
-      ++pos;
+    const size_t start = pos;
+    const std::optional<char32_t> code = px::NextUtf8(text, &pos);
+    if (code) {
+      AppendUtf16(*code, &result);
     } else {
-      AppendUtf16(code, &result);
-      pos += length;
+      AppendUtf16(latin1_fallback ? static_cast<uint8_t>(text[start]) : kReplacement, &result);
     }
   }
   return result;
@@ -109,21 +79,7 @@ std::string Utf16ToUtf8(std::u16string_view text) {
     } else if (code >= 0xD800 && code <= 0xDFFF) {
       code = kReplacement;
     }
-    if (code < 0x80) {
-      result.push_back(static_cast<char>(code));
-    } else if (code < 0x800) {
-      result.push_back(static_cast<char>(0xC0 | (code >> 6)));
-      result.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    } else if (code < 0x10000) {
-      result.push_back(static_cast<char>(0xE0 | (code >> 12)));
-      result.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-      result.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    } else {
-      result.push_back(static_cast<char>(0xF0 | (code >> 18)));
-      result.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-      result.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-      result.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    }
+    px::AppendUtf8(code, &result);
   }
   return result;
 }
