@@ -42,35 +42,78 @@ StatusOr<std::unique_ptr<Table>> Table::Open(Env& env, const std::string& given_
   table->file_ = std::move(file.value());
   // Waits for another program's post and rolls back a dead writer's journal;
   // posts stay out until the chain has been read.
-  table->writer_ = std::make_unique<TableWriter>(*table, env);
+  table->writer_ = std::make_unique<TableWriter>(*table, env, *table->file_, table->structure_);
   PX_RETURN_IF_ERROR(table->writer_->BeginOpen());
-  auto size = table->file_->Size();
-  if (!size.ok()) return size.status();
-  table->file_size_ = size.value();
-
-  PX_RETURN_IF_ERROR(table->ReadHeader());
-  if (!options.read_only && table->header_.write_protected) {
-    return Status(StatusCode::kReadOnly,
-                  "Die Tabelle '" + db_path + "' ist als schreibgeschützt markiert.");
-  }
-  PX_RETURN_IF_ERROR(CheckTablePassword(table->header_, db_path, options.password));
-  PX_RETURN_IF_ERROR(table->WalkChain());
-  PX_RETURN_IF_ERROR(table->WalkFreeList());
+  PX_RETURN_IF_ERROR(table->ReadStructure([&](const TableHeader& header) {
+    if (!options.read_only && header.write_protected) {
+      return Status(StatusCode::kReadOnly,
+                    "Die Tabelle '" + db_path + "' ist als schreibgeschützt markiert.");
+    }
+    return CheckTablePassword(header, db_path, options.password);
+  }));
   PX_RETURN_IF_ERROR(table->OpenCompanions(env, mode));
   table->writer_->EndOpen();
   return table;
 }
 
+Status Table::ReadStructure(const HeaderCheck& accept) {
+  auto size = file_->Size();
+  if (!size.ok()) return size.status();
+  structure_.file_size = size.value();
+  structure_.chain.Clear();
+  structure_.records_before.clear();
+  structure_.free_blocks.clear();
+  block_cache_.Clear();
+  PX_RETURN_IF_ERROR(ReadHeader());
+  PX_RETURN_IF_ERROR(accept(structure_.header));
+  PX_RETURN_IF_ERROR(WalkChain());
+  return WalkFreeList();
+}
+
+Status Table::ReReadStructure(Env& env) {
+  // Another program may have restructured the table; what we decode records
+  // with must stay valid, so such a table has to be opened anew.
+  const auto layout_of = [](const TableHeader& header) {
+    std::vector<std::pair<FieldType, uint8_t>> layout;
+    for (const FieldDescriptor& f : header.fields) layout.emplace_back(f.type, f.size_byte);
+    return layout;
+  };
+  const auto layout = layout_of(structure_.header);
+  const uint16_t key_fields = structure_.header.key_field_count;
+  Status status = ReadStructure([&](const TableHeader& header) {
+    if (layout_of(header) != layout || header.key_field_count != key_fields) {
+      return Status(StatusCode::kUnsupported,
+                    "Der Aufbau der Tabelle '" + path_ +
+                        "' wurde von einem anderen Programm geändert; bitte öffnen Sie sie neu.");
+    }
+    return Status::Ok();
+  });
+  if (status.ok()) status = ReadPrimaryIndex(env);
+  if (!status.ok()) {
+    // Whatever was read halfway must not be used.
+    structure_.chain.Clear();
+    structure_.records_before.clear();
+    structure_.free_blocks.clear();
+    structure_.header.num_records = 0;
+    block_cache_.Clear();
+  }
+  return status;
+}
+
+void Table::DropCachedBlocks() {
+  block_cache_.Clear();
+}
+
 Status Table::ReadHeader() {
   std::vector<uint8_t> bytes;
-  PX_RETURN_IF_ERROR(TableHeader::ReadBytes(*file_, file_size_, &bytes));
-  auto header = TableHeader::Parse(bytes, file_size_, path_);
+  PX_RETURN_IF_ERROR(TableHeader::ReadBytes(*file_, structure_.file_size, &bytes));
+  auto header = TableHeader::Parse(bytes, structure_.file_size, path_);
   if (!header.ok()) return header.status();
-  header_ = std::move(header.value());
-  code_page_ = &CodePage::ForNumberOrFallback(header_.code_page);
-  fields_.resize(header_.fields.size());
+  structure_.header = std::move(header.value());
+  code_page_ = &CodePage::ForNumberOrFallback(structure_.header.code_page);
+  fields_.resize(structure_.header.fields.size());
   for (size_t i = 0; i < fields_.size(); ++i) {
-    const FieldDescriptor& d = header_.fields[i];
+    const FieldDescriptor& d = structure_.header.fields[i];
     FieldInfo& f = fields_[i];
     f.name = code_page_->ToUtf8(d.raw_name);
     f.type = d.type;
@@ -82,82 +125,85 @@ Status Table::ReadHeader() {
 
 Status Table::ReadBlockBytes(uint16_t number, size_t length, std::vector<uint8_t>* out,
                              size_t* present) {
+  const TableHeader& header = structure_.header;
   // Encrypted blocks can only be decrypted whole.
-  out->resize(header_.encrypted() ? header_.block_size : length);
-  PX_RETURN_IF_ERROR(ReadPadded(*file_, header_.BlockOffset(number), *out, present));
-  if (header_.encrypted()) cipher::DecryptBlock(*out, header_.encryption_key, number);
+  out->resize(header.encrypted() ? header.block_size : length);
+  PX_RETURN_IF_ERROR(ReadPadded(*file_, header.BlockOffset(number), *out, present));
+  if (header.encrypted()) cipher::DecryptBlock(*out, header.encryption_key, number);
   return Status::Ok();
 }
 
 Status Table::WalkChain() {
+  const TableHeader& header = structure_.header;
+  BlockChain& chain = structure_.chain;
   size_t key_length = 0;
-  for (size_t i = 0; i < header_.key_field_count; ++i) key_length += header_.fields[i].length;
-  chain_ = BlockChain(key_length);
+  for (size_t i = 0; i < header.key_field_count; ++i) key_length += header.fields[i].length;
+  chain = BlockChain(key_length);
   // Parsing the header checked this count against the file's size.
-  chain_.Reserve(header_.used_blocks);
-  records_before_.reserve(header_.used_blocks);
-  std::vector<bool> visited(size_t{header_.file_blocks} + 1, false);
+  chain.Reserve(header.used_blocks);
+  structure_.records_before.reserve(header.used_blocks);
+  std::vector<bool> visited(size_t{header.file_blocks} + 1, false);
   BlockCache blocks;
   uint64_t records = 0;
   uint16_t previous = 0;
-  for (uint16_t number = header_.first_block; number != 0;) {
-    if (number > header_.file_blocks) {
-      return CorruptTable(path_, "Block " + N(previous) + " verweist auf Block " +
-                                     N(number) + " außerhalb der Datei");
+  for (uint16_t number = header.first_block; number != 0;) {
+    if (number > header.file_blocks) {
+      return CorruptTable(path_, "Block " + N(previous) + " verweist auf Block " + N(number) +
+                                     " außerhalb der Datei");
     }
     if (visited[number]) {
       return CorruptTable(path_, "die Blockkette kehrt zu Block " + N(number) + " zurück");
     }
     visited[number] = true;
-    const uint64_t offset = header_.BlockOffset(number);
-    const uint64_t present = std::min<uint64_t>(header_.block_size, file_size_ - offset);
-    PX_RETURN_IF_ERROR(blocks.Load(*file_, header_, number, header_.file_blocks - number));
+    const uint64_t offset = header.BlockOffset(number);
+    const uint64_t present = std::min<uint64_t>(header.block_size, structure_.file_size - offset);
+    PX_RETURN_IF_ERROR(blocks.Load(*file_, header, number, header.file_blocks - number));
     const std::span<const uint8_t> bytes = blocks.Block(number);
     auto block =
-        DataBlock::Parse(bytes, header_.record_size, header_.block_size, present, number, path_);
+        DataBlock::Parse(bytes, header.record_size, header.block_size, present, number, path_);
     if (!block.ok()) return block.status();
     if (block->prev != previous) {
       return CorruptTable(path_, "Block " + N(number) + " nennt Block " + N(block->prev) +
                                      " als Vorgänger, erwartet war " + N(previous));
     }
-    chain_.Append(number, block->record_count, bytes.subspan(DataBlock::kHeaderSize, key_length));
-    records_before_.push_back(records);
+    chain.Append(number, block->record_count, bytes.subspan(DataBlock::kHeaderSize, key_length));
+    structure_.records_before.push_back(records);
     records += block->record_count;
     previous = number;
     number = block->next;
   }
-  if (previous != header_.last_block) {
+  if (previous != header.last_block) {
     return CorruptTable(path_, "die Blockkette endet bei Block " + N(previous) +
-                                   ", der Kopf nennt Block " + N(header_.last_block));
+                                   ", der Kopf nennt Block " + N(header.last_block));
   }
-  if (chain_.size() != header_.used_blocks) {
-    return CorruptTable(path_, "die Blockkette hat " + N(chain_.size()) +
-                                   " Blöcke, der Kopf nennt " + N(header_.used_blocks));
+  if (chain.size() != header.used_blocks) {
+    return CorruptTable(path_, "die Blockkette hat " + N(chain.size()) +
+                                   " Blöcke, der Kopf nennt " + N(header.used_blocks));
   }
-  if (records != header_.num_records) {
+  if (records != header.num_records) {
     return CorruptTable(path_, "die Blöcke enthalten " + N(records) +
-                                   " Datensätze, der Kopf nennt " + N(header_.num_records));
+                                   " Datensätze, der Kopf nennt " + N(header.num_records));
   }
   return Status::Ok();
 }
 
 Status Table::WalkFreeList() {
-  std::vector<bool> in_chain(size_t{header_.file_blocks} + 1, false);
-  for (const ChainBlock& block : chain_) in_chain[block.number] = true;
-  std::vector<bool> seen(size_t{header_.file_blocks} + 1, false);
+  const TableHeader& header = structure_.header;
+  std::vector<bool> in_chain(size_t{header.file_blocks} + 1, false);
+  for (const ChainBlock& block : structure_.chain) in_chain[block.number] = true;
+  std::vector<bool> seen(size_t{header.file_blocks} + 1, false);
   std::vector<uint8_t> bytes;
-  for (uint16_t number = header_.first_free_block; number != 0;) {
-    if (number > header_.file_blocks) {
+  for (uint16_t number = header.first_free_block; number != 0;) {
+    if (number > header.file_blocks) {
       return CorruptTable(path_, "die Liste freier Blöcke verweist auf Block " + N(number) +
                                      " außerhalb der Datei");
     }
     if (in_chain[number]) {
-      return CorruptTable(
-          path_, "Block " + N(number) + " ist zugleich belegt und als frei verzeichnet");
+      return CorruptTable(path_,
+                          "Block " + N(number) + " ist zugleich belegt und als frei verzeichnet");
     }
     if (seen[number]) {
-      return CorruptTable(path_,
-                          "die Liste freier Blöcke kehrt zu Block " + N(number) + " zurück");
+      return CorruptTable(path_, "die Liste freier Blöcke kehrt zu Block " + N(number) + " zurück");
     }
     seen[number] = true;
     size_t got = 0;
@@ -165,7 +211,7 @@ Status Table::WalkFreeList() {
     if (got < DataBlock::kHeaderSize) {
       return CorruptTable(path_, "der freie Block " + N(number) + " fehlt in der Datei");
     }
-    free_blocks_.push_back(number);
+    structure_.free_blocks.push_back(number);
     number = LoadLe16(bytes.data());
   }
   return Status::Ok();
@@ -174,24 +220,16 @@ Status Table::WalkFreeList() {
 Status Table::OpenCompanions(Env& env, OpenMode mode) {
   companions_ = CompanionFiles::Find(env, path_);
   if (!companions_.blobs.empty()) {
-    auto blobs = BlobFile::Open(env, companions_.blobs, mode, header_.encryption_key);
+    auto blobs = BlobFile::Open(env, companions_.blobs, mode, structure_.header.encryption_key);
     if (!blobs.ok()) return blobs.status();
     blobs_ = std::move(blobs.value());
   }
   std::vector<std::string> names;
   for (const FieldInfo& f : fields_) names.push_back(f.name);
-  codec_ = std::make_unique<RecordCodec>(header_.fields, std::move(names), *code_page_, path_,
-                                         blobs_.get());
+  codec_ = std::make_unique<RecordCodec>(structure_.header.fields, std::move(names), *code_page_,
+                                         path_, blobs_.get());
 
-  // An unkeyed table has no use for a .PX (a stale one may lie around).
-  if (header_.keyed() && !companions_.primary_index.empty()) {
-    auto file = env.Open(companions_.primary_index, OpenMode::kRead);
-    if (!file.ok()) return file.status();
-    auto index = PrimaryIndex::Read(*file.value(), companions_.primary_index, header_);
-    if (!index.ok()) return index.status();
-    PX_RETURN_IF_ERROR(index->CheckAgainst(header_, chain_));
-    primary_index_ = std::make_unique<PrimaryIndex>(std::move(index.value()));
-  }
+  PX_RETURN_IF_ERROR(ReadPrimaryIndex(env));
 
   if (!companions_.validity_checks.empty()) {
     const std::string& val_path = companions_.validity_checks;
@@ -207,7 +245,7 @@ Status Table::OpenCompanions(Env& env, OpenMode mode) {
     size_t present = 0;
     PX_RETURN_IF_ERROR(ReadPadded(*file.value(), 0, bytes, &present));
     bytes.resize(present);
-    auto checks = ValidityChecks::Parse(bytes, header_, *codec_, *code_page_, val_path);
+    auto checks = ValidityChecks::Parse(bytes, structure_.header, *codec_, *code_page_, val_path);
     if (!checks.ok()) return checks.status();
     validity_checks_ = std::make_unique<ValidityChecks>(std::move(checks.value()));
     for (size_t i = 0; i < fields_.size(); ++i) {
@@ -218,43 +256,59 @@ Status Table::OpenCompanions(Env& env, OpenMode mode) {
   return Status::Ok();
 }
 
+Status Table::ReadPrimaryIndex(Env& env) {
+  // An unkeyed table has no use for a .PX (a stale one may lie around).
+  if (!structure_.header.keyed() || companions_.primary_index.empty()) return Status::Ok();
+  auto file = env.Open(companions_.primary_index, OpenMode::kRead);
+  if (!file.ok()) return file.status();
+  auto index = PrimaryIndex::Read(*file.value(), companions_.primary_index, structure_.header);
+  if (!index.ok()) return index.status();
+  PX_RETURN_IF_ERROR(index->CheckAgainst(structure_.header, structure_.chain));
+  primary_index_ = std::make_unique<PrimaryIndex>(std::move(index.value()));
+  return Status::Ok();
+}
+
 size_t Table::NextInFile(size_t chain_index) const {
-  const uint16_t number = chain_[chain_index].number;
-  const size_t most = BlockCache::kMaxBytes / header_.block_size;
+  const BlockChain& chain = structure_.chain;
+  const uint16_t number = chain[chain_index].number;
+  const size_t most = BlockCache::kMaxBytes / structure_.header.block_size;
   size_t after = 0;
-  while (after < most && chain_index + after + 1 < chain_.size() &&
-         chain_[chain_index + after + 1].number == number + after + 1) {
+  while (after < most && chain_index + after + 1 < chain.size() &&
+         chain[chain_index + after + 1].number == number + after + 1) {
     ++after;
   }
   return after;
 }
 
 size_t Table::ChainIndexOf(uint64_t ordinal) {
+  const BlockChain& chain = structure_.chain;
+  const std::vector<uint64_t>& before = structure_.records_before;
   const auto holds = [&](size_t i) {
-    return i < records_before_.size() && i < chain_.size() && ordinal >= records_before_[i] &&
-           ordinal - records_before_[i] < chain_[i].record_count;
+    return i < before.size() && i < chain.size() && ordinal >= before[i] &&
+           ordinal - before[i] < chain[i].record_count;
   };
   if (holds(last_chain_index_)) return last_chain_index_;
   if (holds(last_chain_index_ + 1)) return ++last_chain_index_;
-  const auto after = std::upper_bound(records_before_.begin(), records_before_.end(), ordinal);
-  last_chain_index_ = static_cast<size_t>(after - records_before_.begin()) - 1;
+  const auto after = std::upper_bound(before.begin(), before.end(), ordinal);
+  last_chain_index_ = static_cast<size_t>(after - before.begin()) - 1;
   return last_chain_index_;
 }
 
 Status Table::FindRecord(uint64_t ordinal, std::span<const uint8_t>* bytes, size_t* chain_index,
                          uint32_t* slot) {
+  const TableHeader& header = structure_.header;
   if (ordinal >= RecordCount()) {
     return Status(StatusCode::kRecordNotFound,
                   "Die Tabelle '" + path_ + "' hat keinen Datensatz " + N(ordinal + 1) + ".");
   }
   *chain_index = ChainIndexOf(ordinal);
-  const uint16_t number = chain_[*chain_index].number;
+  const uint16_t number = structure_.chain[*chain_index].number;
   if (!block_cache_.Has(number)) {
-    PX_RETURN_IF_ERROR(block_cache_.Load(*file_, header_, number, NextInFile(*chain_index)));
+    PX_RETURN_IF_ERROR(block_cache_.Load(*file_, header, number, NextInFile(*chain_index)));
   }
-  *slot = static_cast<uint32_t>(ordinal - records_before_[*chain_index]);
-  const size_t start = DataBlock::kHeaderSize + size_t{*slot} * header_.record_size;
-  *bytes = block_cache_.Block(number).subspan(start, header_.record_size);
+  *slot = static_cast<uint32_t>(ordinal - structure_.records_before[*chain_index]);
+  const size_t start = DataBlock::kHeaderSize + size_t{*slot} * header.record_size;
+  *bytes = block_cache_.Block(number).subspan(start, header.record_size);
   return Status::Ok();
 }
 
@@ -265,7 +319,7 @@ Status Table::ReadRecord(uint64_t ordinal, Record* record) {
   PX_RETURN_IF_ERROR(FindRecord(ordinal, &bytes, &chain_index, &slot));
   record->bytes.assign(bytes.begin(), bytes.end());
   record->ordinal = ordinal;
-  record->block = chain_[chain_index].number;
+  record->block = structure_.chain[chain_index].number;
   record->slot = slot;
   return Status::Ok();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -16,6 +17,7 @@
 #include "platform/paradox/RecordCodec.h"
 #include "platform/paradox/Status.h"
 #include "platform/paradox/TableHeader.h"
+#include "platform/paradox/TableStructure.h"
 #include "platform/paradox/ValidityChecks.h"
 
 namespace px {
@@ -65,19 +67,19 @@ class Table {
   // Schema.
   const std::string& path() const { return path_; }
   const std::vector<FieldInfo>& fields() const { return fields_; }
-  size_t key_field_count() const { return header_.key_field_count; }
-  TableLevel level() const { return header_.level; }
-  uint32_t block_size() const { return header_.block_size; }
+  size_t key_field_count() const { return structure_.header.key_field_count; }
+  TableLevel level() const { return structure_.header.level; }
+  uint32_t block_size() const { return structure_.header.block_size; }
   const CodePage& code_page() const { return *code_page_; }
-  const std::string& sort_order_name() const { return header_.sort_order_name; }
-  bool encrypted() const { return header_.encrypted(); }
+  const std::string& sort_order_name() const { return structure_.header.sort_order_name; }
+  bool encrypted() const { return structure_.header.encrypted(); }
   bool read_only() const { return read_only_; }
   const CompanionFiles& companions() const { return companions_; }
 
   // Structure, for checks and for the writer.
-  const TableHeader& header() const { return header_; }
-  const BlockChain& chain() const { return chain_; }
-  const std::vector<uint16_t>& free_blocks() const { return free_blocks_; }
+  const TableHeader& header() const { return structure_.header; }
+  const BlockChain& chain() const { return structure_.chain; }
+  const std::vector<uint16_t>& free_blocks() const { return structure_.free_blocks; }
   // The .PX as read when the table was opened or last re-read (Refresh);
   // this handle's own posts keep their own copy of the index up to date.
   const PrimaryIndex* primary_index() const { return primary_index_.get(); }
@@ -85,7 +87,7 @@ class Table {
   const RecordCodec& codec() const { return *codec_; }
 
   // Records.
-  uint64_t RecordCount() const { return header_.num_records; }
+  uint64_t RecordCount() const { return structure_.header.num_records; }
   // The record at `ordinal` (0-based, key order); kRecordNotFound past the end.
   Status ReadRecord(uint64_t ordinal, Record* record);
   StatusOr<FieldValue> Value(const Record& record, size_t field) const;
@@ -136,9 +138,24 @@ class Table {
   // in the middle of a post.
   bool rolled_back_on_open() const;
 
+  // For the writer, which holds the write lock while it calls these.
+  //
+  // Reads header, chain, free list and .PX again; a table another program
+  // has restructured is refused. On failure the table shows no records until
+  // a later re-read succeeds.
+  Status ReReadStructure(Env& env);
+  // Blocks read before may be older than what the header says now.
+  void DropCachedBlocks();
+
  private:
   Table() = default;
 
+  // Decides after the header has been read whether the rest is read at all.
+  using HeaderCheck = std::function<Status(const TableHeader& header)>;
+  // Reads the file's size, header, block chain and free list as they are now,
+  // refused by `accept` before the chain is walked.
+  Status ReadStructure(const HeaderCheck& accept);
+  Status ReadPrimaryIndex(Env& env);
   Status ReadHeader();
   // kInvalidValue naming the table when it has no field `field`.
   Status CheckFieldIndex(size_t field) const;
@@ -158,15 +175,11 @@ class Table {
 
   std::string path_;
   std::unique_ptr<File> file_;
-  uint64_t file_size_ = 0;
   bool read_only_ = true;
-  TableHeader header_;
+  TableStructure structure_;
   const CodePage* code_page_ = nullptr;
   std::vector<FieldInfo> fields_;
   CompanionFiles companions_;
-  BlockChain chain_;
-  std::vector<uint64_t> records_before_;  // prefix sums over chain_
-  std::vector<uint16_t> free_blocks_;
   std::unique_ptr<PrimaryIndex> primary_index_;
   std::unique_ptr<ValidityChecks> validity_checks_;
   std::unique_ptr<BlobFile> blobs_;
@@ -175,8 +188,8 @@ class Table {
   BlockCache block_cache_;
   size_t last_chain_index_ = 0;  // where the last record read was: the next is mostly there too
 
-  // Locks, journal and posts (TableWriting.cpp); goes before file_ does.
-  friend class TableWriter;
+  // Locks, journal and posts (TableWriting.cpp); handed file_ and
+  // structure_, it goes before they do.
   std::unique_ptr<TableWriter> writer_;
 };
 

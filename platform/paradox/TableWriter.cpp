@@ -28,16 +28,18 @@ void WriteChangedSpan(AtomicPost& post, size_t file, const std::vector<uint8_t>&
 
 }  // namespace
 
-TableWriter::TableWriter(Table& table, Env& env)
+TableWriter::TableWriter(Table& table, Env& env, File& file, TableStructure& structure)
     : t_(table),
       env_(env),
-      locks_(*table.file_, table.path_),
-      journal_path_(RollbackJournal::PathFor(env, table.path_)),
-      px_path_(CompanionFiles::FindOne(env, table.path_, ".px")),
-      val_path_(CompanionFiles::FindOne(env, table.path_, ".val")) {
+      file_(file),
+      structure_(structure),
+      locks_(file, table.path()),
+      journal_path_(RollbackJournal::PathFor(env, table.path())),
+      px_path_(CompanionFiles::FindOne(env, table.path(), ".px")),
+      val_path_(CompanionFiles::FindOne(env, table.path(), ".val")) {
   // The journal names the files as they really are, so that it is found and
   // understood under every name of the table.
-  resolved_paths_.push_back(env.ResolvedPath(table.path_));
+  resolved_paths_.push_back(env.ResolvedPath(table.path()));
   if (!px_path_.empty()) resolved_paths_.push_back(env.ResolvedPath(px_path_));
   if (!val_path_.empty()) resolved_paths_.push_back(env.ResolvedPath(val_path_));
 }
@@ -47,7 +49,7 @@ TableWriter::~TableWriter() {
 }
 
 std::vector<RollbackJournal::TableFile> TableWriter::JournalFiles() const {
-  std::vector<RollbackJournal::TableFile> files = {{resolved_paths_[0], t_.file_.get()}};
+  std::vector<RollbackJournal::TableFile> files = {{resolved_paths_[0], &file_}};
   if (!px_path_.empty()) files.push_back({resolved_paths_[1], px_file_.get()});
   if (!val_path_.empty()) files.push_back({resolved_paths_.back(), val_file_.get()});
   return files;
@@ -58,18 +60,18 @@ Status TableWriter::Post(const Change& change, uint64_t* ordinal) {
   LockRelease unlock{*this};
   PX_RETURN_IF_ERROR(RefreshLocked(false));
   PX_RETURN_IF_ERROR(PrepareForWriting());
-  t_.block_cache_.Clear();
+  t_.DropCachedBlocks();
 
   for (int attempt = 0;; ++attempt) {
-    ChainEditor editor(*t_.file_, t_.path_, t_.header_, t_.chain_, t_.free_blocks_, key_length_,
-                       index_ ? &*index_ : nullptr);
-    const uint32_t auto_increment = t_.header_.auto_increment;
+    ChainEditor editor(file_, t_.path(), structure_.header, structure_.chain,
+                       structure_.free_blocks, key_length_, index_ ? &*index_ : nullptr);
+    const uint32_t auto_increment = structure_.header.auto_increment;
     Position where;
     Status status = change(editor, &where);
     if (!status.ok()) {
       const bool changed = editor.touched() || (index_ && !index_->dirty().empty());
       if (!changed && !editor.stale()) {
-        t_.header_.auto_increment = auto_increment;
+        structure_.header.auto_increment = auto_increment;
         return status;
       }
       // Memory no longer matches the files: read them again. A block that
@@ -93,12 +95,12 @@ Status TableWriter::Post(const Change& change, uint64_t* ordinal) {
 }
 
 Status TableWriter::Commit(const ChainEditor& editor) {
-  TableHeader& h = t_.header_;
+  TableHeader& h = structure_.header;
   std::vector<RollbackJournal::TableFile> files = JournalFiles();
   const size_t px_index = 1;
   AtomicPost post(files);
 
-  uint64_t file_end = t_.file_size_;
+  uint64_t file_end = structure_.file_size;
   for (uint16_t number : editor.dirty()) {
     std::vector<uint8_t> image = editor.block(number).Encode();
     if (h.encrypted()) cipher::EncryptBlock(image, h.encryption_key, number);
@@ -140,8 +142,8 @@ Status TableWriter::Commit(const ChainEditor& editor) {
   h.raw = std::move(header);
   h.change_count1 = h.raw[0x2D];
   h.change_count2 = h.raw[0x2E];
-  t_.file_size_ = file_end;
-  t_.block_cache_.Clear();
+  structure_.file_size = file_end;
+  t_.DropCachedBlocks();
   ++generation_;
   if (index_) index_->Committed(std::move(index_header));
   return Status::Ok();
@@ -157,7 +159,7 @@ StatusOr<uint64_t> TableWriter::Insert(std::span<const uint8_t> record) {
         AssignAutoIncrement(r, true);
         if (!key_order_) {
           // Unkeyed tables grow at their end.
-          const auto& chain = t_.chain_;
+          const auto& chain = structure_.chain;
           const size_t last = chain.empty() ? 0 : chain.size() - 1;
           const uint32_t slot = chain.empty() ? 0 : chain[last].record_count;
           return editor.Insert(last, slot, r, &where->chain_index, &where->slot);
@@ -238,12 +240,12 @@ Status TableWriter::LockRecord(uint64_t ordinal, std::span<const uint8_t> record
   // A record that could not be posted should not be edited either.
   PX_RETURN_IF_ERROR(PrepareForWriting());
   PX_RETURN_IF_ERROR(locks_.LockRecord(LockHash(record)));
-  t_.block_cache_.Clear();
+  t_.DropCachedBlocks();
   Position p;
   Status found;
   if (key_order_) {
-    ChainEditor reader(*t_.file_, t_.path_, t_.header_, t_.chain_, t_.free_blocks_, key_length_,
-                       nullptr);
+    ChainEditor reader(file_, t_.path(), structure_.header, structure_.chain,
+                       structure_.free_blocks, key_length_, nullptr);
     found = Find(reader, KeyOf(record), &p);
     if (found.ok() && !p.found) found = Gone();
   } else {

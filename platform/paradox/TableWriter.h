@@ -20,13 +20,15 @@ namespace px {
 
 class Table;
 struct Record;
+struct TableStructure;
 
 // The write side of an open table: sharing (locks, the journal of a dead
 // writer), the checks that decide whether we may change the table at all,
 // and the posts themselves. Table's write functions hand over to it.
 class TableWriter {
  public:
-  TableWriter(Table& table, Env& env);
+  // `file` and `structure` are the table's own: each post changes them.
+  TableWriter(Table& table, Env& env, File& file, TableStructure& structure);
   ~TableWriter();
   TableWriter(const TableWriter&) = delete;
   TableWriter& operator=(const TableWriter&) = delete;
@@ -81,7 +83,6 @@ class TableWriter {
   // Reads header, chain, free list and .px again; on failure the table
   // shows no records until a later reload succeeds.
   Status Reload();
-  Status ReadTableAgain();
   Status PrepareForWriting();
   // The checker's damage rules, on the state about to be written.
   Status CheckBlockCounts() const;
@@ -111,6 +112,8 @@ class TableWriter {
 
   Table& t_;
   Env& env_;
+  File& file_;
+  TableStructure& structure_;
   TableLocks locks_;
   std::string journal_path_;
   std::string px_path_;

@@ -11,9 +11,9 @@ namespace px {
 
 void TableWriter::AssignAutoIncrement(std::vector<uint8_t>& record, bool fill_blank) {
   if (!auto_increment_field_) return;
-  const FieldDescriptor& f = t_.header_.fields[*auto_increment_field_];
+  const FieldDescriptor& f = structure_.header.fields[*auto_increment_field_];
   std::span<uint8_t> bytes(record.data() + f.offset, 4);
-  uint32_t& last = t_.header_.auto_increment;  // 0x49: the highest value given out
+  uint32_t& last = structure_.header.auto_increment;  // 0x49: the highest value given out
   if (AllZero(bytes)) {
     if (!fill_blank || last >= 0x7FFFFFFF) return;
     EncodeFlippedInt(static_cast<int64_t>(last) + 1, bytes);
@@ -26,13 +26,13 @@ void TableWriter::AssignAutoIncrement(std::vector<uint8_t>& record, bool fill_bl
 
 Status TableWriter::KeyViolation() const {
   return Status(StatusCode::kKeyViolation,
-                "Schlüsselverletzung: In der Tabelle '" + t_.path_ +
+                "Schlüsselverletzung: In der Tabelle '" + t_.path() +
                     "' gibt es bereits einen Datensatz mit diesem Schlüssel.");
 }
 
 Status TableWriter::Gone() const {
   return Status(StatusCode::kRecordNotFound,
-                "Der Datensatz ist in der Tabelle '" + t_.path_ +
+                "Der Datensatz ist in der Tabelle '" + t_.path() +
                     "' nicht vorhanden; vielleicht hat ein anderes Programm ihn gelöscht oder "
                     "seinen Schlüssel geändert.");
 }
@@ -42,7 +42,7 @@ std::span<const uint8_t> TableWriter::KeyOf(std::span<const uint8_t> record) con
 }
 
 uint32_t TableWriter::LockHash(std::span<const uint8_t> record) const {
-  const TableHeader& h = t_.header_;
+  const TableHeader& h = structure_.header;
   if (!h.keyed()) return TableLocks::Hash(record);
   // Bytes behind an Alpha value's end are padding: they are not part of the
   // key, so they must not change its lock.
@@ -64,7 +64,7 @@ Status TableWriter::CheckOrder(ChainEditor& editor, size_t chain_index) const {
   if (!loaded.ok()) return loaded.status();
   const BlockEditor& block = **loaded;
   const KeyOrder& order = *key_order_;
-  const auto& chain = t_.chain_;
+  const auto& chain = structure_.chain;
   bool ordered = true;
   for (uint32_t s = 1; s < block.count() && ordered; ++s) {
     ordered = order.Compare(block.Record(s - 1), block.Record(s)) < 0;
@@ -79,15 +79,16 @@ Status TableWriter::CheckOrder(ChainEditor& editor, size_t chain_index) const {
     }
   }
   if (ordered) return Status::Ok();
-  const std::string name =
-      t_.header_.sort_order_name.empty() ? std::string("ascii") : t_.header_.sort_order_name;
+  const std::string name = structure_.header.sort_order_name.empty()
+                               ? std::string("ascii")
+                               : structure_.header.sort_order_name;
   return Refuse("ihre Datensätze (Block " + std::to_string(block.number()) +
                 ") stehen nicht in der Reihenfolge, die die Sortierfolge '" + name + "' verlangt");
 }
 
 Status TableWriter::Find(ChainEditor& editor, std::span<const uint8_t> key,
                          Position* position) const {
-  const auto& chain = t_.chain_;
+  const auto& chain = structure_.chain;
   *position = Position();
   if (chain.empty() || (chain.size() == 1 && chain[0].record_count == 0)) return Status::Ok();
   const KeyOrder& order = *key_order_;
@@ -120,7 +121,7 @@ Status TableWriter::Find(ChainEditor& editor, std::span<const uint8_t> key,
 Status TableWriter::FindUnkeyed(uint64_t ordinal, std::span<const uint8_t> record,
                                 Position* position) {
   const auto locate = [&](uint64_t at) {
-    const auto& before = t_.records_before_;
+    const auto& before = structure_.records_before;
     const auto after = std::upper_bound(before.begin(), before.end(), at);
     position->chain_index = static_cast<size_t>(after - before.begin()) - 1;
     position->slot = static_cast<uint32_t>(at - before[position->chain_index]);
@@ -146,12 +147,12 @@ Status TableWriter::FindUnkeyed(uint64_t ordinal, std::span<const uint8_t> recor
 }
 
 uint64_t TableWriter::OrdinalOf(size_t chain_index, uint32_t slot) const {
-  return t_.records_before_[chain_index] + slot;
+  return structure_.records_before[chain_index] + slot;
 }
 
 void TableWriter::RecountFrom(size_t chain_index) {
-  auto& before = t_.records_before_;
-  const auto& chain = t_.chain_;
+  auto& before = structure_.records_before;
+  const auto& chain = structure_.chain;
   before.resize(chain.size());
   if (chain_index >= chain.size()) return;
   uint64_t records =

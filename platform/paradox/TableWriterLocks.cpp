@@ -43,7 +43,7 @@ Status TableWriter::BeginRead() {
   }
   // Blocks read outside a span may be older than what the header says now,
   // even when the counters came round to the same values.
-  t_.block_cache_.Clear();
+  t_.DropCachedBlocks();
   read_depth_ = 1;
   return Status::Ok();
 }
@@ -54,13 +54,13 @@ void TableWriter::EndRead() {
 }
 
 Status TableWriter::BeginChange(bool keep_exclusive) {
-  if (t_.read_only_) {
+  if (t_.read_only()) {
     return Status(StatusCode::kReadOnly,
-                  "Die Tabelle '" + t_.path_ + "' ist nur zum Lesen geöffnet.");
+                  "Die Tabelle '" + t_.path() + "' ist nur zum Lesen geöffnet.");
   }
   // Checked before anything is written (a dead writer's journal included):
   // the label application's engine would not see it.
-  PX_RETURN_IF_ERROR(BdeLockFiles::CheckNotInUse(env_, resolved_paths_[0], t_.path_));
+  PX_RETURN_IF_ERROR(BdeLockFiles::CheckNotInUse(env_, resolved_paths_[0], t_.path()));
   return ViewConsistently(keep_exclusive);
 }
 
@@ -78,10 +78,10 @@ Status TableWriter::ViewConsistently(bool keep_exclusive) {
     if (!env_.Exists(journal_path_)) return Status::Ok();
     // We hold the lock, so no writer is at work: the journal's writer died
     // in the middle of a post, and the table files may be half written.
-    if (t_.read_only_) {
+    if (t_.read_only()) {
       locks_.Unlock();
       return Status(StatusCode::kCorrupt,
-                    TableLocks::InterruptedChange(t_.path_, journal_path_) +
+                    TableLocks::InterruptedChange(t_.path(), journal_path_) +
                         " Öffnen Sie sie einmal mit Schreibrecht, damit die unvollständige "
                         "Änderung zurückgenommen wird.");
     }

@@ -29,8 +29,8 @@ Status TableWriter::RefreshLocked(bool force) {
   if (!force && !stale_) {
     std::vector<uint8_t> fixed(kFixedHeader);
     size_t present = 0;
-    PX_RETURN_IF_ERROR(ReadPadded(*t_.file_, 0, fixed, &present));
-    const std::vector<uint8_t>& known = t_.header_.raw;
+    PX_RETURN_IF_ERROR(ReadPadded(file_, 0, fixed, &present));
+    const std::vector<uint8_t>& known = structure_.header.raw;
     bool same = present == kFixedHeader;
     for (const auto& [begin, end] : kWatched) {
       same = same && std::equal(fixed.begin() + begin, fixed.begin() + end, known.begin() + begin);
@@ -42,55 +42,12 @@ Status TableWriter::RefreshLocked(bool force) {
 
 Status TableWriter::Reload() {
   ++generation_;
-  Status status = ReadTableAgain();
-  if (!status.ok()) {
-    // Whatever was read halfway must not be used: until a reload succeeds the
-    // table shows no records, and every change tries to reload first.
-    t_.chain_.Clear();
-    t_.records_before_.clear();
-    t_.free_blocks_.clear();
-    t_.header_.num_records = 0;
-    t_.block_cache_.Clear();
-    stale_ = true;
-  }
-  return status;
-}
-
-Status TableWriter::ReadTableAgain() {
   stale_ = true;
   prepared_ = false;
   index_.reset();
-  // Another program may have restructured the table; what we decode records
-  // with must stay valid, so such a table has to be opened anew.
-  std::vector<std::pair<FieldType, uint8_t>> layout;
-  for (const FieldDescriptor& f : t_.header_.fields) layout.emplace_back(f.type, f.size_byte);
-  const uint16_t key_fields = t_.header_.key_field_count;
-
-  auto size = t_.file_->Size();
-  if (!size.ok()) return size.status();
-  t_.file_size_ = size.value();
-  t_.chain_.Clear();
-  t_.records_before_.clear();
-  t_.free_blocks_.clear();
-  t_.block_cache_.Clear();
-  PX_RETURN_IF_ERROR(t_.ReadHeader());
-  std::vector<std::pair<FieldType, uint8_t>> now;
-  for (const FieldDescriptor& f : t_.header_.fields) now.emplace_back(f.type, f.size_byte);
-  if (now != layout || t_.header_.key_field_count != key_fields) {
-    return Status(StatusCode::kUnsupported,
-                  "Der Aufbau der Tabelle '" + t_.path_ +
-                      "' wurde von einem anderen Programm geändert; bitte öffnen Sie sie neu.");
-  }
-  PX_RETURN_IF_ERROR(t_.WalkChain());
-  PX_RETURN_IF_ERROR(t_.WalkFreeList());
-  if (t_.header_.keyed() && !t_.companions_.primary_index.empty()) {
-    auto file = env_.Open(t_.companions_.primary_index, OpenMode::kRead);
-    if (!file.ok()) return file.status();
-    auto index = PrimaryIndex::Read(*file.value(), t_.companions_.primary_index, t_.header_);
-    if (!index.ok()) return index.status();
-    PX_RETURN_IF_ERROR(index->CheckAgainst(t_.header_, t_.chain_));
-    t_.primary_index_ = std::make_unique<PrimaryIndex>(std::move(index.value()));
-  }
+  // Until a re-read succeeds the table shows no records, and every change
+  // tries to re-read first.
+  PX_RETURN_IF_ERROR(t_.ReReadStructure(env_));
   stale_ = false;
   return Status::Ok();
 }

@@ -30,14 +30,14 @@ bool IsSecondaryIndexExtension(const std::string& extension) {
 
 Status TableWriter::Refuse(const std::string& why) const {
   return Status(StatusCode::kUnsupported,
-                "Die Tabelle '" + t_.path_ + "' kann nicht sicher geändert werden: " + why + ".");
+                "Die Tabelle '" + t_.path() + "' kann nicht sicher geändert werden: " + why + ".");
 }
 
 Status TableWriter::FindSecondaryIndexes() const {
-  const size_t slash = t_.path_.find_last_of(kPathSeparators);
-  const std::string dir = slash == std::string::npos ? "." : t_.path_.substr(0, slash);
-  const std::string prefix = slash == std::string::npos ? "" : t_.path_.substr(0, slash + 1);
-  const std::string name = BaseName(t_.path_);
+  const size_t slash = t_.path().find_last_of(kPathSeparators);
+  const std::string dir = slash == std::string::npos ? "." : t_.path().substr(0, slash);
+  const std::string prefix = slash == std::string::npos ? "" : t_.path().substr(0, slash + 1);
+  const std::string name = BaseName(t_.path());
   const size_t dot = name.find_last_of('.');
   const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
   const auto same_stem = [&](const std::string& entry) {
@@ -79,8 +79,8 @@ Status TableWriter::FindSecondaryIndexes() const {
 
 Status TableWriter::PrepareForWriting() {
   if (prepared_) return Status::Ok();
-  const TableHeader& h = t_.header_;
-  if (auto rebuild = damage::RebuildRequired(t_.path_, h.modified_flags1, h.modified_flags2)) {
+  const TableHeader& h = structure_.header;
+  if (auto rebuild = damage::RebuildRequired(t_.path(), h.modified_flags1, h.modified_flags2)) {
     return Status(StatusCode::kCorrupt, *rebuild);
   }
   if (h.raw[0x4F] != 0) return Refuse("sie ist als neu aufzubauen markiert");
@@ -99,16 +99,16 @@ Status TableWriter::PrepareForWriting() {
     if (h.fields[i].type == FieldType::kAutoIncrement) auto_increment_field_ = i;
   }
   if (h.keyed()) {
-    if (px_path_.empty()) return Status(StatusCode::kCorrupt, damage::IndexMissing(t_.path_));
+    if (px_path_.empty()) return Status(StatusCode::kCorrupt, damage::IndexMissing(t_.path()));
     // Without the driver's order a record could land where the label
     // application never looks for it.
     if (alpha_key && !SortOrder::ForName(h.sort_order_name).known()) {
       return Refuse("ihre Sortierfolge '" + h.sort_order_name +
                     "' ist unbekannt, Schlüssel aus Text lassen sich darin nicht einordnen");
     }
-    for (size_t i = 0; i < t_.chain_.size(); ++i) {
-      if (t_.chain_[i].record_count == 0 && t_.chain_.size() > 1) {
-        return Refuse("Block " + std::to_string(t_.chain_[i].number) + " ist leer");
+    for (size_t i = 0; i < structure_.chain.size(); ++i) {
+      if (structure_.chain[i].record_count == 0 && structure_.chain.size() > 1) {
+        return Refuse("Block " + std::to_string(structure_.chain[i].number) + " ist leer");
       }
     }
     key_order_.emplace(key_fields, SortOrder::ForName(h.sort_order_name));
@@ -137,20 +137,20 @@ Status TableWriter::PrepareForWriting() {
     // The index must name the chain's blocks exactly as the table holds them.
     const IndexLeaves leaves = tree->Leaves();
     size_t leaf = 0;
-    for (const ChainBlock& block : t_.chain_) {
+    for (const ChainBlock& block : structure_.chain) {
       if (block.record_count == 0) continue;
       if (leaf == leaves.size() || leaves[leaf].data_block != block.number ||
           leaves[leaf].record_count != block.record_count ||
           !std::ranges::equal(leaves[leaf].key, block.first_key)) {
         return Status(StatusCode::kCorrupt, "Der Primärindex '" + px_path_ +
                                                 "' passt nicht zu den Blöcken der Tabelle '" +
-                                                t_.path_ + "'.");
+                                                t_.path() + "'.");
       }
       ++leaf;
     }
     if (leaf != leaves.size()) {
       return Status(StatusCode::kCorrupt, "Der Primärindex '" + px_path_ +
-                                              "' nennt mehr Blöcke als die Tabelle '" + t_.path_ +
+                                              "' nennt mehr Blöcke als die Tabelle '" + t_.path() +
                                               "'.");
     }
     index_.emplace(std::move(tree.value()));
@@ -161,19 +161,20 @@ Status TableWriter::PrepareForWriting() {
 }
 
 Status TableWriter::CheckBlockCounts() const {
-  const TableHeader& h = t_.header_;
+  const TableHeader& h = structure_.header;
   if (auto why = damage::MaxBlocksMismatch(h.raw)) {
-    return Status(StatusCode::kCorrupt, damage::TableDamaged(t_.path_, *why));
+    return Status(StatusCode::kCorrupt, damage::TableDamaged(t_.path(), *why));
   }
   std::vector<bool> reached(size_t{h.file_blocks} + 1, false);
-  for (const ChainBlock& block : t_.chain_) reached[block.number] = true;
-  for (uint16_t number : t_.free_blocks_) reached[number] = true;
+  for (const ChainBlock& block : structure_.chain) reached[block.number] = true;
+  for (uint16_t number : structure_.free_blocks) reached[number] = true;
   std::vector<uint16_t> lost;
   for (size_t n = 1; n < reached.size(); ++n) {
     if (!reached[n]) lost.push_back(static_cast<uint16_t>(n));
   }
   if (lost.empty()) return Status::Ok();
-  return Status(StatusCode::kCorrupt, damage::TableDamaged(t_.path_, damage::LostBlocks(lost, 10)));
+  return Status(StatusCode::kCorrupt,
+                damage::TableDamaged(t_.path(), damage::LostBlocks(lost, 10)));
 }
 
 // A post touches one block, but finds it through all of them: a key out of
@@ -181,7 +182,7 @@ Status TableWriter::CheckBlockCounts() const {
 // the same key into the table). So the whole chain is read once for every
 // state the write side works on, with the rules the checker applies.
 Status TableWriter::CheckRecords() {
-  const TableHeader& h = t_.header_;
+  const TableHeader& h = structure_.header;
   const bool blobs = std::any_of(h.fields.begin(), h.fields.end(),
                                  [](const FieldDescriptor& f) { return IsBlobType(f.type); });
   if (!key_order_ && !blobs) return Status::Ok();
@@ -192,7 +193,7 @@ Status TableWriter::CheckRecords() {
     PX_RETURN_IF_ERROR(t_.ReadRecord(ordinal, &record));
     if (keys) {
       if (auto problem = keys->Next(record.block, record.slot, record.bytes)) {
-        return Status(StatusCode::kCorrupt, damage::TableDamaged(t_.path_, problem->why));
+        return Status(StatusCode::kCorrupt, damage::TableDamaged(t_.path(), problem->why));
       }
     }
     if (blobs) PX_RETURN_IF_ERROR(damage::CheckBlobValues(t_.codec(), h.fields, record.bytes));
@@ -201,17 +202,17 @@ Status TableWriter::CheckRecords() {
 }
 
 Status TableWriter::CheckSize(std::span<const uint8_t> record) const {
-  if (record.size() == t_.header_.record_size) return Status::Ok();
-  return Status(StatusCode::kInvalidValue, "Ein Datensatz der Tabelle '" + t_.path_ + "' hat " +
-                                               std::to_string(t_.header_.record_size) +
+  if (record.size() == structure_.header.record_size) return Status::Ok();
+  return Status(StatusCode::kInvalidValue, "Ein Datensatz der Tabelle '" + t_.path() + "' hat " +
+                                               std::to_string(structure_.header.record_size) +
                                                " Bytes, nicht " + std::to_string(record.size()) +
                                                ".");
 }
 
 Status TableWriter::CheckBlobs(std::span<const uint8_t> record,
                                std::span<const uint8_t> old_record) const {
-  for (size_t i = 0; i < t_.header_.fields.size(); ++i) {
-    const FieldDescriptor& f = t_.header_.fields[i];
+  for (size_t i = 0; i < structure_.header.fields.size(); ++i) {
+    const FieldDescriptor& f = structure_.header.fields[i];
     if (!IsBlobType(f.type)) continue;
     const auto bytes = record.subspan(f.offset, f.length);
     const BlobReference ref = RecordCodec::ReadBlobReference(f, bytes);
@@ -222,7 +223,7 @@ Status TableWriter::CheckBlobs(std::span<const uint8_t> record,
       if (std::equal(bytes.begin(), bytes.end(), old_bytes.begin())) continue;
     }
     return Status(StatusCode::kUnsupported,
-                  "Der Wert des Feldes '" + t_.fields_[i].name + "' in der Tabelle '" + t_.path_ +
+                  "Der Wert des Feldes '" + t_.fields()[i].name + "' in der Tabelle '" + t_.path() +
                       "' ist zu lang: Werte in der BLOB-Datei (.mb) schreibt diese Anwendung "
                       "nicht.");
   }

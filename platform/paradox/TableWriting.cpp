@@ -5,7 +5,7 @@
 namespace px {
 
 std::vector<uint8_t> Table::BlankRecord() const {
-  std::vector<uint8_t> record(header_.record_size, 0);
+  std::vector<uint8_t> record(structure_.header.record_size, 0);
   for (size_t i = 0; i < fields_.size(); ++i) {
     if (!fields_[i].default_value.is_null()) {
       (void)codec_->Encode(i, fields_[i].default_value, record);
