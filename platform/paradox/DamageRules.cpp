@@ -30,8 +30,10 @@ std::optional<std::string> RebuildRequired(const std::string& path, uint8_t flag
 
 std::optional<std::string> MaxBlocksMismatch(std::span<const uint8_t> header) {
   if (header.size() < 0x3C) return std::nullopt;
-  const uint16_t blocks = LoadLe16(header.data() + 0x0C);
-  const uint16_t max_blocks = LoadLe16(header.data() + 0x3A);
+  return MaxBlocksMismatch(LoadLe16(header.data() + 0x0C), LoadLe16(header.data() + 0x3A));
+}
+
+std::optional<std::string> MaxBlocksMismatch(uint16_t blocks, uint16_t max_blocks) {
   if (max_blocks == blocks) return std::nullopt;
   return "die Blockzahl bei 0x3A (" + N(max_blocks) + ") weicht von der bei 0x0C (" + N(blocks) +
          ") ab";

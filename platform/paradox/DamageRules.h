@@ -33,6 +33,7 @@ std::optional<std::string> RebuildRequired(const std::string& path, uint8_t flag
 // Why 0x3A of a .db or .px header differs from its block count at 0x0C;
 // nullopt when they agree, as in every table BDE wrote that we have seen.
 std::optional<std::string> MaxBlocksMismatch(std::span<const uint8_t> header);
+std::optional<std::string> MaxBlocksMismatch(uint16_t blocks, uint16_t max_blocks);
 // Why an index entry's third number (always 0 in BDE's files) is not 0.
 std::string IndexThirdField(uint32_t entry, uint16_t block);
 // "Zur Tabelle 'PATH' mit Schlüssel fehlt der Primärindex (.PX)."

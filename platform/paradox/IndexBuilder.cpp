@@ -9,19 +9,9 @@
 namespace px {
 namespace {
 
-constexpr size_t kFixedHeader = 0x58;
-constexpr uint8_t kPrimaryIndexType = 1;
-constexpr size_t kEntryTail = 6;  // child block, count, 0: three flipped shorts
-constexpr uint32_t kMaxBlockSize = 32 * 1024;
-constexpr uint8_t kLevel7Version = 0x0C;
-
-// Values seen in every freshly built .PX of the corpus; their meaning is
-// unknown (see docs/creating-tables.md). 0x12 equals the table's (3) in every
-// index of a table that never held a record, and is one more in those that
-// were filled.
-constexpr uint16_t kUnknown12Empty = 3;
-constexpr uint16_t kUnknown12Filled = 4;
-constexpr uint32_t kModificationCount = 2;
+constexpr size_t kEntryTail = IndexHeader::kEntryTail;
+constexpr uint32_t kMaxBlockSize = IndexHeader::kMaxBlockSize;
+constexpr uint16_t kHeaderSize = IndexHeader::kNewHeaderSize;
 
 }  // namespace
 
@@ -173,40 +163,22 @@ Status IndexBuilder::Finish() {
 }
 
 Status IndexBuilder::WriteHeader() {
-  const size_t name_area = layout_.version_id == kLevel7Version ? 261 : 79;
-  std::vector<uint8_t> h(kHeaderSize, 0);
-  uint8_t* b = h.data();
+  IndexHeader h = IndexHeader::New(layout_.key_fields, layout_.version_id, layout_.raw_table_name);
   const uint16_t blocks = blocks_written_;
-  StoreLe16(b + 0x00, static_cast<uint16_t>(key_length_ + kEntryTail));
-  StoreLe16(b + 0x02, kHeaderSize);
-  b[0x04] = kPrimaryIndexType;
-  b[0x05] = static_cast<uint8_t>(layout_.block_size / 1024);
-  StoreLe32(b + 0x06, entries_);
-  StoreLe16(b + 0x0A, blocks);
-  StoreLe16(b + 0x0C, blocks);
-  StoreLe16(b + 0x0E, blocks ? 1 : 0);
-  StoreLe16(b + 0x10, blocks);
-  StoreLe16(b + 0x12, entries_ == 0 ? kUnknown12Empty : kUnknown12Filled);
-  StoreLe16(b + 0x1E, root_);
-  b[0x20] = levels_;
-  StoreLe16(b + 0x21, static_cast<uint16_t>(layout_.key_fields.size()));
-  StoreLe32(b + 0x25, layout_.encryption_key);
-  b[0x29] = layout_.sort_order_id;
-  b[0x2C] = layout_.sync_counter;
-  b[0x39] = layout_.version_id;
-  StoreLe16(b + 0x3A, blocks);
-  StoreLe32(b + 0x49, kModificationCount);
-  size_t pos = kFixedHeader;
-  for (const FieldDescriptor& f : layout_.key_fields) {
-    b[pos++] = static_cast<uint8_t>(f.type);
-    b[pos++] = f.size_byte;
-  }
-  pos += 4;  // run-time pointer to the table name
-  const size_t name_length = std::min(layout_.raw_table_name.size(), name_area - 1);
-  std::copy_n(layout_.raw_table_name.begin(), name_length, b + pos);
-  pos += name_area;
-  StoreLe16(b + 0x51, static_cast<uint16_t>(pos));  // header bytes in use
-  return file_->WriteAt(0, h);
+  h.block_size = layout_.block_size;
+  h.entry_count = entries_;
+  h.used_blocks = blocks;
+  h.file_blocks = blocks;
+  h.first_block = blocks ? 1 : 0;
+  h.last_block = blocks;
+  h.unknown12 = IndexHeader::NewUnknown12(entries_ != 0);
+  h.root_block = root_;
+  h.levels = levels_;
+  h.encryption_key = layout_.encryption_key;
+  h.sort_order_id = layout_.sort_order_id;
+  h.sync_counter = layout_.sync_counter;
+  h.max_blocks = blocks;
+  return file_->WriteAt(0, h.Encode());
 }
 
 }  // namespace px

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/paradox/Env.h"
+#include "platform/paradox/IndexHeader.h"
 #include "platform/paradox/PrimaryIndex.h"
 #include "platform/paradox/Status.h"
 #include "platform/paradox/TableHeader.h"
@@ -18,7 +19,7 @@ struct IndexLayout {
   uint32_t block_size = 2048;               // the .PX's own, independent of the table's
   uint8_t version_id = 0x0C;                // the table's 0x39
   uint8_t sort_order_id = 0;                // the table's 0x29
-  uint8_t sync_counter = 0;                 // 0x2C: follows the table's 0x2D
+  uint8_t sync_counter = 0;                 // follows the table's change counter (0x2D)
   uint32_t encryption_key = 0;              // 0: blocks are written plain
   std::string raw_table_name;               // "<base>.PX", in the table's code page
 };
@@ -37,7 +38,6 @@ struct IndexLayout {
 class IndexBuilder {
  public:
   static constexpr uint32_t kMaxCount = 32767;
-  static constexpr uint16_t kHeaderSize = 2048;
 
   // Entries a block holds for keys of `key_length` bytes.
   static uint32_t EntriesPerBlock(uint32_t block_size, size_t key_length);

@@ -13,10 +13,7 @@
 namespace px {
 namespace {
 
-constexpr size_t kFixedHeader = 0x58;
-constexpr uint8_t kPrimaryIndexType = 1;
-constexpr size_t kEntryTail = 6;
-constexpr uint8_t kMaxLevels = 16;
+constexpr uint8_t kMaxLevels = IndexHeader::kMaxLevels;
 constexpr uint32_t kMaxBlock = 0xFFFF;
 // Counts are flipped signed 16-bit numbers. What BDE stores above 32767 is
 // unknown, and our reader refuses it, so no entry may count more: a block
@@ -44,10 +41,10 @@ Status IndexTree::Corrupt(const std::string& why) const {
 }
 
 Status IndexTree::ReadBlock(File& file, uint16_t number, std::vector<uint8_t>* bytes) const {
-  bytes->assign(block_size_, 0);
+  bytes->assign(header_.block_size, 0);
   size_t present = 0;
   PX_RETURN_IF_ERROR(ReadPadded(file, BlockOffset(number), *bytes, &present));
-  if (encryption_key_ != 0) cipher::DecryptBlock(*bytes, encryption_key_, number);
+  if (header_.encryption_key != 0) cipher::DecryptBlock(*bytes, header_.encryption_key, number);
   return Status::Ok();
 }
 
@@ -56,55 +53,31 @@ StatusOr<IndexTree> IndexTree::Load(File& file, const std::string& path, const T
   tree.path_ = path;
   auto size = file.Size();
   if (!size.ok()) return size.status();
-  std::vector<uint8_t> fixed(kFixedHeader);
-  size_t present = 0;
-  PX_RETURN_IF_ERROR(ReadPadded(file, 0, fixed, &present));
-  if (present < kFixedHeader || fixed[0x04] != kPrimaryIndexType) {
-    return tree.Corrupt("die Datei ist kein Primärindex");
-  }
-  tree.record_size_ = LoadLe16(fixed.data());
-  tree.header_size_ = LoadLe16(fixed.data() + 0x02);
-  const uint8_t block_kib = fixed[0x05];
-  if (block_kib < 1 || block_kib > 32) return tree.Corrupt("ungültige Blockgröße");
-  tree.block_size_ = block_kib * 1024u;
-  if (LoadLe16(fixed.data() + 0x21) != db.key_field_count) {
-    return tree.Corrupt("die Schlüsselfelder passen nicht zur Tabelle");
-  }
-  for (size_t i = 0; i < db.key_field_count; ++i) tree.key_length_ += db.fields[i].length;
-  if (tree.record_size_ != tree.key_length_ + kEntryTail) {
-    return tree.Corrupt("die Eintragslänge passt nicht zu den Schlüsselfeldern");
-  }
-  if (tree.header_size_ < kFixedHeader || tree.header_size_ > size.value()) {
-    return tree.Corrupt("ungültige Kopfgröße");
-  }
+  std::vector<uint8_t> bytes;
+  PX_RETURN_IF_ERROR(IndexHeader::ReadBytes(file, size.value(), &bytes));
+  tree.header_ = IndexHeader::Decode(bytes);
+  const IndexHeader& h = tree.header_;
+  PX_RETURN_IF_ERROR(h.Validate(db, size.value(), path));
+  tree.key_length_ = h.record_size - IndexHeader::kEntryTail;
   if (tree.capacity() < 2) {
     return Status(
         StatusCode::kUnsupported,
         "Der Primärindex '" + path + "' hat Blöcke, die weniger als zwei Einträge fassen.");
   }
-  tree.raw_.resize(tree.header_size_);
-  PX_RETURN_IF_ERROR(ReadPadded(file, 0, tree.raw_, &present));
-  const uint8_t* h = tree.raw_.data();
-  if (h[0x14] != 0 || h[0x2A] != 0) {
+  if (h.modified_flags1 != 0 || h.modified_flags2 != 0) {
     return Status(StatusCode::kUnsupported,
                   "Der Primärindex '" + path + "' ist als neu aufzubauen markiert.");
   }
-  tree.entries_ = LoadLe32(h + 0x06);
-  tree.used_blocks_ = LoadLe16(h + 0x0A);
-  tree.file_blocks_ = LoadLe16(h + 0x0C);
-  tree.first_ = LoadLe16(h + 0x0E);
-  tree.last_ = LoadLe16(h + 0x10);
-  tree.root_ = LoadLe16(h + 0x1E);
-  tree.levels_ = h[0x20];
-  tree.encryption_key_ = LoadLe32(h + 0x25);
-  tree.max_blocks_follow_ = LoadLe16(h + 0x3A) == tree.file_blocks_;
-  const uint16_t first_free = LoadLe16(h + 0x4D);
-  const uint64_t present_blocks =
-      (size.value() - tree.header_size_ + tree.block_size_ - 1) / tree.block_size_;
-  if (tree.file_blocks_ > present_blocks) {
-    return tree.Corrupt("der Kopf nennt mehr Blöcke, als die Datei enthält");
-  }
-  if (tree.levels_ > kMaxLevels) return tree.Corrupt("unplausible Zahl von Ebenen");
+  PX_RETURN_IF_ERROR(h.ValidateTree(size.value(), path));
+  tree.entries_ = h.entry_count;
+  tree.used_blocks_ = h.used_blocks;
+  tree.file_blocks_ = h.file_blocks;
+  tree.first_ = h.first_block;
+  tree.last_ = h.last_block;
+  tree.root_ = h.root_block;
+  tree.levels_ = h.levels;
+  tree.max_blocks_follow_ = h.max_blocks == h.file_blocks;
+  const uint16_t first_free = h.first_free_block;
   if (tree.used_blocks_ > tree.file_blocks_ || tree.first_ > tree.file_blocks_ ||
       tree.last_ > tree.file_blocks_ || first_free > tree.file_blocks_) {
     return tree.Corrupt("Blocknummern im Kopf liegen außerhalb der Datei");
@@ -113,7 +86,6 @@ StatusOr<IndexTree> IndexTree::Load(File& file, const std::string& path, const T
   tree.leaf_of_.assign(kMaxBlock + 1, 0);
 
   std::vector<bool> visited(size_t{tree.file_blocks_} + 1, false);
-  std::vector<uint8_t> bytes;
   if (tree.levels_ == 0) {
     // An emptied table keeps one empty block as its root; a never-used one
     // has no block at all.
@@ -125,8 +97,8 @@ StatusOr<IndexTree> IndexTree::Load(File& file, const std::string& path, const T
         return tree.Corrupt("die Blockkette passt nicht zur Blockanzahl");
       }
       PX_RETURN_IF_ERROR(tree.ReadBlock(file, tree.first_, &bytes));
-      auto block = DataBlock::Parse(bytes, tree.record_size_, tree.block_size_, tree.block_size_,
-                                    tree.first_, path);
+      auto block =
+          DataBlock::Parse(bytes, h.record_size, h.block_size, h.block_size, tree.first_, path);
       if (!block.ok()) return block.status();
       if (block->record_count != 0) return tree.Corrupt("ein Index ohne Ebenen hat Einträge");
       Node& node = tree.nodes_[tree.first_];
@@ -199,7 +171,8 @@ Status IndexTree::Walk(File& file, uint16_t block, uint8_t level, uint16_t paren
   (*visited)[block] = true;
   std::vector<uint8_t> bytes;
   PX_RETURN_IF_ERROR(ReadBlock(file, block, &bytes));
-  auto parsed = DataBlock::Parse(bytes, record_size_, block_size_, block_size_, block, path_);
+  auto parsed = DataBlock::Parse(bytes, header_.record_size, header_.block_size, header_.block_size,
+                                 block, path_);
   if (!parsed.ok()) return parsed.status();
   if (parsed->record_count == 0) return Corrupt("Block " + N(block) + " ist leer");
 
@@ -211,7 +184,7 @@ Status IndexTree::Walk(File& file, uint16_t block, uint8_t level, uint16_t paren
   node.next = parsed->next;
   *records = 0;
   for (uint32_t i = 0; i < parsed->record_count; ++i) {
-    const uint8_t* entry = bytes.data() + DataBlock::kHeaderSize + size_t{i} * record_size_;
+    const uint8_t* entry = bytes.data() + DataBlock::kHeaderSize + size_t{i} * header_.record_size;
     const uint8_t* tail = entry + key_length_;
     Entry e;
     e.key.assign(entry, tail);
@@ -608,40 +581,39 @@ Status IndexTree::EncodeBlock(File& file, uint16_t number, std::vector<uint8_t>*
   const Node& n = nodes_[number];
   std::span<uint8_t, DataBlock::kHeaderSize> header(image->data(), DataBlock::kHeaderSize);
   if (n.used) {
-    DataBlock::EncodeHeader(n.next, n.prev, static_cast<uint32_t>(n.entries.size()), record_size_,
-                            header);
+    DataBlock::EncodeHeader(n.next, n.prev, static_cast<uint32_t>(n.entries.size()),
+                            header_.record_size, header);
     uint8_t* out = image->data() + DataBlock::kHeaderSize;
     for (const Entry& e : n.entries) {
       std::memcpy(out, e.key.data(), key_length_);
       StoreNumber(out + key_length_, e.child);
       StoreNumber(out + key_length_ + 2, e.count);
       StoreNumber(out + key_length_ + 4, 0);
-      out += record_size_;
+      out += header_.record_size;
     }
   } else {
     const auto at = std::find(free_.begin(), free_.end(), number);
     const uint16_t next = (at != free_.end() && at + 1 != free_.end()) ? *(at + 1) : 0;
-    DataBlock::EncodeHeader(next, n.prev, 0, record_size_, header);
+    DataBlock::EncodeHeader(next, n.prev, 0, header_.record_size, header);
   }
-  if (encryption_key_ != 0) cipher::EncryptBlock(*image, encryption_key_, number);
+  if (header_.encryption_key != 0) cipher::EncryptBlock(*image, header_.encryption_key, number);
   return Status::Ok();
 }
 
 std::vector<uint8_t> IndexTree::EncodeHeader(uint8_t counter) const {
-  std::vector<uint8_t> out = raw_;
-  uint8_t* h = out.data();
-  StoreLe32(h + 0x06, entries_);
-  StoreLe16(h + 0x0A, used_blocks_);
-  StoreLe16(h + 0x0C, file_blocks_);
-  StoreLe16(h + 0x0E, first_);
-  StoreLe16(h + 0x10, last_);
+  IndexHeader h = header_;
+  h.entry_count = entries_;
+  h.used_blocks = used_blocks_;
+  h.file_blocks = file_blocks_;
+  h.first_block = first_;
+  h.last_block = last_;
   // An index that never had a block names root 1, as BDE's do.
-  StoreLe16(h + 0x1E, root_ != 0 ? root_ : LoadLe16(raw_.data() + 0x1E));
-  h[0x20] = levels_;
-  h[0x2C] = counter;
-  if (max_blocks_follow_) StoreLe16(h + 0x3A, file_blocks_);
-  StoreLe16(h + 0x4D, free_.empty() ? 0 : free_.front());
-  return out;
+  if (root_ != 0) h.root_block = root_;
+  h.levels = levels_;
+  h.sync_counter = counter;
+  if (max_blocks_follow_) h.max_blocks = file_blocks_;
+  h.first_free_block = free_.empty() ? 0 : free_.front();
+  return h.Encode();
 }
 
 }  // namespace px

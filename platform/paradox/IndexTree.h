@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/paradox/Env.h"
+#include "platform/paradox/IndexHeader.h"
 #include "platform/paradox/PrimaryIndex.h"
 #include "platform/paradox/Status.h"
 #include "platform/paradox/TableHeader.h"
@@ -44,10 +45,8 @@ class IndexTree {
   uint16_t root() const { return root_; }
   uint32_t entry_count() const { return entries_; }
   uint16_t file_blocks() const { return file_blocks_; }
-  uint32_t block_size() const { return block_size_; }
-  uint64_t BlockOffset(uint16_t number) const {
-    return header_size_ + uint64_t{number - 1u} * block_size_;
-  }
+  uint32_t block_size() const { return header_.block_size; }
+  uint64_t BlockOffset(uint16_t number) const { return header_.BlockOffset(number); }
   // The lowest level in key order, for checks.
   IndexLeaves Leaves() const;
 
@@ -67,12 +66,15 @@ class IndexTree {
   const std::set<uint16_t>& dirty() const { return dirty_; }
   Status EncodeBlock(File& file, uint16_t number, std::vector<uint8_t>* image) const;
   // The .PX header with the current counts, root and free list; `counter` is
-  // written at 0x2C.
+  // its new sync counter.
   std::vector<uint8_t> EncodeHeader(uint8_t counter) const;
-  const std::vector<uint8_t>& raw_header() const { return raw_; }
+  // The header as last read or committed.
+  const IndexHeader& header() const { return header_; }
+  const std::vector<uint8_t>& raw_header() const { return header_.raw; }
+  uint8_t sync_counter() const { return header_.sync_counter; }
   // The post that wrote the dirty blocks and `header` is durable.
-  void Committed(std::vector<uint8_t> header) {
-    raw_ = std::move(header);
+  void Committed(std::span<const uint8_t> header) {
+    header_ = IndexHeader::Decode(header);
     dirty_.clear();
   }
 
@@ -96,7 +98,7 @@ class IndexTree {
               std::vector<bool>* visited, uint64_t* records, std::vector<uint8_t>* first_key);
   Status ReadBlock(File& file, uint16_t number, std::vector<uint8_t>* bytes) const;
 
-  uint32_t capacity() const { return (block_size_ - 6) / record_size_; }
+  uint32_t capacity() const { return (header_.block_size - 6) / header_.record_size; }
   size_t IndexIn(uint16_t parent, uint16_t child) const;
   bool Rightmost(uint16_t node) const;
   Status Allocate(uint16_t* number);
@@ -115,13 +117,9 @@ class IndexTree {
   void CollectLeaves(uint16_t node, IndexLeaves* out) const;
 
   std::string path_;
-  std::vector<uint8_t> raw_;
-  uint16_t record_size_ = 0;
-  uint16_t header_size_ = 0;
-  uint32_t block_size_ = 0;
+  IndexHeader header_;
   uint32_t key_length_ = 0;
-  uint32_t encryption_key_ = 0;
-  bool max_blocks_follow_ = true;  // 0x3A kept equal to the block count
+  bool max_blocks_follow_ = true;  // max_blocks kept equal to the block count
 
   uint16_t root_ = 0;
   uint8_t levels_ = 0;

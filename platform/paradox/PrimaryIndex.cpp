@@ -8,14 +8,6 @@
 #include "platform/paradox/FileReading.h"
 
 namespace px {
-namespace {
-
-constexpr size_t kFixedHeader = 0x58;
-constexpr uint8_t kPrimaryIndexType = 1;
-constexpr size_t kEntryTail = 6;    // block, count, 0: three flipped shorts
-constexpr uint8_t kMaxLevels = 16;  // 2 levels index 43 000 records; 16 is absurd already
-
-}  // namespace
 
 Status PrimaryIndex::Corrupt(const std::string& why) const {
   return Status(StatusCode::kCorrupt,
@@ -28,88 +20,45 @@ StatusOr<PrimaryIndex> PrimaryIndex::Read(File& file, const std::string& path,
   index.path_ = path;
   auto size = file.Size();
   if (!size.ok()) return size.status();
-  std::vector<uint8_t> fixed(kFixedHeader);
-  size_t present = 0;
-  PX_RETURN_IF_ERROR(ReadPadded(file, 0, fixed, &present));
-  if (present < kFixedHeader) return index.Corrupt("die Datei ist kürzer als ein Indexkopf");
-  if (fixed[0x04] != kPrimaryIndexType) return index.Corrupt("die Datei ist kein Primärindex");
-  index.record_size_ = LoadLe16(fixed.data());
-  index.header_size_ = LoadLe16(fixed.data() + 0x02);
-  const uint8_t block_kib = fixed[0x05];
-  index.file_blocks_ = LoadLe16(fixed.data() + 0x0C);
-  index.root_ = LoadLe16(fixed.data() + 0x1E);
-  index.levels_ = fixed[0x20];
-  index.entry_count_ = LoadLe32(fixed.data() + 0x06);
-  index.key_ = LoadLe32(fixed.data() + 0x25);
-  const uint16_t key_fields = LoadLe16(fixed.data() + 0x21);
-
-  if (block_kib < 1 || block_kib > 32) return index.Corrupt("ungültige Blockgröße");
-  index.block_size_ = block_kib * 1024u;
-  if (key_fields != db.key_field_count) {
-    return index.Corrupt("der Index hat " + std::to_string(key_fields) +
-                         " Schlüsselfelder, die Tabelle " + std::to_string(db.key_field_count));
-  }
-  if (index.header_size_ < kFixedHeader + 2 * size_t{key_fields} ||
-      index.header_size_ > size.value()) {
-    return index.Corrupt("ungültige Kopfgröße");
-  }
-  index.raw_header_.resize(index.header_size_);
-  PX_RETURN_IF_ERROR(ReadPadded(file, 0, index.raw_header_, &present));
-  for (size_t i = 0; i < key_fields; ++i) {
-    const FieldDescriptor& f = db.fields[i];
-    const uint8_t code = index.raw_header_[kFixedHeader + 2 * i];
-    const uint8_t size_byte = index.raw_header_[kFixedHeader + 2 * i + 1];
-    if (code != static_cast<uint8_t>(f.type) || size_byte != f.size_byte) {
-      return index.Corrupt("Schlüsselfeld " + std::to_string(i + 1) + " weicht von der Tabelle ab");
-    }
-    index.key_length_ += f.length;
-  }
-  if (index.record_size_ != index.key_length_ + kEntryTail) {
-    return index.Corrupt("Eintragslänge " + std::to_string(index.record_size_) +
-                         " passt nicht zu den Schlüsselfeldern");
-  }
-  if (index.record_size_ > index.block_size_ - DataBlock::kHeaderSize) {
-    return index.Corrupt("Eintragslänge größer als ein Block");
-  }
-  index.present_bytes_ = size.value() - index.header_size_;
-  const uint64_t present_blocks =
-      (index.present_bytes_ + index.block_size_ - 1) / index.block_size_;
-  if (index.file_blocks_ > present_blocks) {
-    return index.Corrupt("der Kopf nennt " + std::to_string(index.file_blocks_) +
-                         " Blöcke, die Datei enthält nur " + std::to_string(present_blocks));
-  }
+  std::vector<uint8_t> bytes;
+  PX_RETURN_IF_ERROR(IndexHeader::ReadBytes(file, size.value(), &bytes));
+  index.header_ = IndexHeader::Decode(bytes);
+  const IndexHeader& h = index.header_;
+  PX_RETURN_IF_ERROR(h.Validate(db, size.value(), path));
+  PX_RETURN_IF_ERROR(h.ValidateTree(size.value(), path));
+  index.key_length_ = h.record_size - IndexHeader::kEntryTail;
+  index.present_bytes_ = size.value() - h.header_size;
   index.leaves_ = IndexLeaves(index.key_length_);
-  if (index.levels_ == 0) return index;  // an empty table's index has no tree
-  if (index.levels_ > kMaxLevels) return index.Corrupt("unplausible Zahl von Indexebenen");
+  if (h.levels == 0) return index;  // an empty table's index has no tree
   // The header's count takes in the upper levels too, and the file bounds it
   // whatever the header says.
-  index.leaves_.Reserve(
-      std::min<uint64_t>(index.entry_count_, index.present_bytes_ / index.record_size_));
-  std::vector<bool> visited(size_t{index.file_blocks_} + 1, false);
+  index.leaves_.Reserve(std::min<uint64_t>(h.entry_count, index.present_bytes_ / h.record_size));
+  std::vector<bool> visited(size_t{h.file_blocks} + 1, false);
   uint64_t records = 0;
-  PX_RETURN_IF_ERROR(index.Walk(file, index.root_, index.levels_, &visited, &records));
+  PX_RETURN_IF_ERROR(index.Walk(file, h.root_block, h.levels, &visited, &records));
   return index;
 }
 
 Status PrimaryIndex::Walk(File& file, uint16_t block, uint8_t level, std::vector<bool>* visited,
                           uint64_t* records_below) {
-  if (block < 1 || block > file_blocks_) {
+  if (block < 1 || block > header_.file_blocks) {
     return Corrupt("Verweis auf Block " + std::to_string(block) + " außerhalb der Datei");
   }
   if ((*visited)[block]) return Corrupt("Block " + std::to_string(block) + " kommt zweimal vor");
   (*visited)[block] = true;
 
-  const uint64_t offset = header_size_ + uint64_t{block - 1u} * block_size_;
-  std::vector<uint8_t> bytes(block_size_);
+  const uint32_t block_size = header_.block_size;
+  const uint16_t record_size = header_.record_size;
+  std::vector<uint8_t> bytes(block_size);
   size_t present = 0;
-  PX_RETURN_IF_ERROR(ReadPadded(file, offset, bytes, &present));
-  if (key_ != 0) cipher::DecryptBlock(bytes, key_, block);
-  auto parsed = DataBlock::Parse(bytes, record_size_, block_size_, present, block, path_);
+  PX_RETURN_IF_ERROR(ReadPadded(file, header_.BlockOffset(block), bytes, &present));
+  if (header_.encryption_key != 0) cipher::DecryptBlock(bytes, header_.encryption_key, block);
+  auto parsed = DataBlock::Parse(bytes, record_size, block_size, present, block, path_);
   if (!parsed.ok()) return parsed.status();
 
   *records_below = 0;
   for (uint32_t i = 0; i < parsed->record_count; ++i) {
-    const uint8_t* entry = bytes.data() + DataBlock::kHeaderSize + size_t{i} * record_size_;
+    const uint8_t* entry = bytes.data() + DataBlock::kHeaderSize + size_t{i} * record_size;
     const uint8_t* tail = entry + key_length_;
     const int64_t child = DecodeIndexNumber(tail);
     const int64_t count = DecodeIndexNumber(tail + 2);

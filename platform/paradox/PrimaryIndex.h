@@ -7,6 +7,7 @@
 
 #include "platform/paradox/BlockChain.h"
 #include "platform/paradox/Env.h"
+#include "platform/paradox/IndexHeader.h"
 #include "platform/paradox/IndexLeaves.h"
 #include "platform/paradox/TableHeader.h"
 
@@ -25,14 +26,15 @@ class PrimaryIndex {
   Status CheckAgainst(const TableHeader& db, const BlockChain& chain) const;
 
   const IndexLeaves& leaf_entries() const { return leaves_; }
-  const std::vector<uint8_t>& raw_header() const { return raw_header_; }
-  uint16_t root_block() const { return root_; }
-  uint8_t levels() const { return levels_; }
-  uint32_t block_size() const { return block_size_; }
-  uint16_t record_size() const { return record_size_; }
-  uint16_t file_blocks() const { return file_blocks_; }
-  uint32_t entry_count() const { return entry_count_; }
-  uint8_t sync_counter() const { return raw_header_.size() > 0x2C ? raw_header_[0x2C] : 0; }
+  const IndexHeader& header() const { return header_; }
+  const std::vector<uint8_t>& raw_header() const { return header_.raw; }
+  uint16_t root_block() const { return header_.root_block; }
+  uint8_t levels() const { return header_.levels; }
+  uint32_t block_size() const { return header_.block_size; }
+  uint16_t record_size() const { return header_.record_size; }
+  uint16_t file_blocks() const { return header_.file_blocks; }
+  uint32_t entry_count() const { return header_.entry_count; }
+  uint8_t sync_counter() const { return header_.sync_counter; }
 
  private:
   Status Corrupt(const std::string& why) const;
@@ -40,17 +42,9 @@ class PrimaryIndex {
               uint64_t* records_below);
 
   std::string path_;
-  std::vector<uint8_t> raw_header_;
-  uint16_t record_size_ = 0;
-  uint16_t header_size_ = 0;
-  uint32_t block_size_ = 0;
-  uint16_t file_blocks_ = 0;
+  IndexHeader header_;
   uint64_t present_bytes_ = 0;  // data bytes after the header
-  uint16_t root_ = 0;
-  uint8_t levels_ = 0;
-  uint32_t entry_count_ = 0;
   uint32_t key_length_ = 0;
-  uint32_t key_ = 0;  // encryption key of the .PX itself
   IndexLeaves leaves_;
 };
 

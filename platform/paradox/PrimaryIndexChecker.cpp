@@ -10,16 +10,6 @@
 #include "platform/paradox/MessageNumbers.h"
 
 namespace px {
-namespace {
-
-constexpr size_t kFixedHeader = 0x58;
-constexpr uint8_t kPrimaryIndexType = 1;
-constexpr size_t kEntryTail = 6;  // child block, records below, 0: three flipped shorts
-// Two levels index 43 000 records; a deeper tree than this is damage, and the
-// bound keeps the recursion shallow whatever the header claims.
-constexpr uint8_t kMaxLevels = 16;
-
-}  // namespace
 
 void PrimaryIndexChecker::Header(const std::string& why) {
   findings_.Add(FindingKind::kIndexHeader, path_, damage::IndexHeaderWrong(path_, why));
@@ -48,21 +38,14 @@ Status PrimaryIndexChecker::Check(Env& env, const std::string& path) {
   if (!size.ok()) return size.status();
   file_size_ = size.value();
 
-  std::vector<uint8_t> fixed(kFixedHeader);
-  size_t present = 0;
-  PX_RETURN_IF_ERROR(ReadPadded(*file_, 0, fixed, &present));
-  if (present < kFixedHeader) {
-    Header("die Datei ist kürzer als ein Indexkopf");
-    return Status::Ok();
-  }
-  bool usable = false;
-  PX_RETURN_IF_ERROR(CheckHeader(fixed, file_size_, &usable));
-  if (!usable) return Status::Ok();
-  PX_RETURN_IF_ERROR(WalkChain(fixed));
+  std::vector<uint8_t> bytes;
+  PX_RETURN_IF_ERROR(IndexHeader::ReadBytes(*file_, file_size_, &bytes));
+  header_ = IndexHeader::Decode(bytes);
+  if (!CheckHeader()) return Status::Ok();
+  PX_RETURN_IF_ERROR(WalkChain());
 
-  const uint16_t root = LoadLe16(fixed.data() + 0x1E);
-  const uint8_t levels = fixed[0x20];
-  const uint32_t declared_entries = LoadLe32(fixed.data() + 0x06);
+  const uint8_t levels = header_.levels;
+  const uint32_t declared_entries = header_.entry_count;
   if (levels == 0) {
     // An empty table's index has no tree at all.
     if (records_ && *records_ > 0) {
@@ -73,13 +56,13 @@ Status PrimaryIndexChecker::Check(Env& env, const std::string& path) {
     }
     return Status::Ok();
   }
-  if (levels > kMaxLevels) {
-    Tree("der Kopf nennt unplausible " + N(levels) + " Ebenen");
+  if (auto why = header_.ImplausibleLevels()) {
+    Tree(*why);
     return Status::Ok();
   }
-  visited_.assign(size_t{file_blocks_} + 1, false);
+  visited_.assign(size_t{header_.file_blocks} + 1, false);
   BlockResult root_result;
-  PX_RETURN_IF_ERROR(Walk(root, levels, &root_result));
+  PX_RETURN_IF_ERROR(Walk(header_.root_block, levels, &root_result));
   if (!root_result.ok) return Status::Ok();
   if (entries_ != declared_entries) {
     Header("der Kopf nennt " + N(declared_entries) + " Einträge, der Baum hat " + N(entries_));
@@ -91,90 +74,53 @@ Status PrimaryIndexChecker::Check(Env& env, const std::string& path) {
   return Status::Ok();
 }
 
-Status PrimaryIndexChecker::CheckHeader(const std::vector<uint8_t>& fixed, uint64_t file_size,
-                                        bool* usable) {
-  *usable = false;
-  if (fixed[0x04] != kPrimaryIndexType) {
-    Header("die Datei ist kein Primärindex (Dateityp " + N(fixed[0x04]) + ")");
-    return Status::Ok();
+bool PrimaryIndexChecker::CheckHeader() {
+  if (header_.raw.size() >= IndexHeader::kFixedSize &&
+      header_.file_type == IndexHeader::kFileType) {
+    sync_counter_ = header_.sync_counter;
   }
-  sync_counter_ = fixed[0x2C];
-  const uint8_t block_kib = fixed[0x05];
-  if (block_kib < 1 || block_kib > 32) {
-    Header("die Blockgröße " + N(block_kib) + " KiB ist ungültig");
-    return Status::Ok();
+  const Status valid = header_.Validate(db_, file_size_, path_);
+  if (!valid.ok()) {
+    findings_.Add(FindingKind::kIndexHeader, path_, valid.message());
+    return false;
   }
-  block_size_ = block_kib * 1024u;
-  const uint16_t key_fields = LoadLe16(fixed.data() + 0x21);
-  if (key_fields != db_.key_field_count) {
-    Header("er hat " + N(key_fields) + " Schlüsselfelder, die Tabelle " + N(db_.key_field_count));
-    return Status::Ok();
+  key_length_ = header_.record_size - IndexHeader::kEntryTail;
+  const uint64_t present_blocks = header_.BlocksInFile(file_size_);
+  if (header_.file_blocks != present_blocks) {
+    Header("der Kopf nennt " + N(header_.file_blocks) + " Blöcke, die Datei enthält " +
+           N(present_blocks));
   }
-  header_size_ = LoadLe16(fixed.data() + 0x02);
-  if (header_size_ < kFixedHeader + 2 * size_t{key_fields} || header_size_ > file_size) {
-    Header("die Kopfgröße " + N(header_size_) + " ist ungültig");
-    return Status::Ok();
-  }
-  std::vector<uint8_t> field_array(2 * size_t{key_fields});
-  size_t present = 0;
-  PX_RETURN_IF_ERROR(ReadPadded(*file_, kFixedHeader, field_array, &present));
-  for (size_t i = 0; i < key_fields; ++i) {
-    const FieldDescriptor& f = db_.fields[i];
-    if (field_array[2 * i] != static_cast<uint8_t>(f.type) ||
-        field_array[2 * i + 1] != f.size_byte) {
-      Header("Schlüsselfeld " + N(i + 1) +
-             " hat einen anderen Typ oder eine andere Größe als "
-             "in der Tabelle");
-      return Status::Ok();
-    }
-    key_length_ += f.length;
-  }
-  record_size_ = LoadLe16(fixed.data());
-  if (record_size_ != key_length_ + kEntryTail) {
-    Header("die Eintragslänge " + N(record_size_) + " ist nicht Schlüssellänge + 6 (" +
-           N(key_length_ + kEntryTail) + ")");
-    return Status::Ok();
-  }
-  if (record_size_ > block_size_ - DataBlock::kHeaderSize) {
-    Header("ein Eintrag ist größer als ein Block");
-    return Status::Ok();
-  }
-  file_blocks_ = LoadLe16(fixed.data() + 0x0C);
-  const uint64_t present_blocks = (file_size - header_size_ + block_size_ - 1) / block_size_;
-  if (file_blocks_ != present_blocks) {
-    Header("der Kopf nennt " + N(file_blocks_) + " Blöcke, die Datei enthält " + N(present_blocks));
-  }
-  if (auto why = damage::MaxBlocksMismatch(fixed)) Header(*why);
-  encryption_key_ = LoadLe32(fixed.data() + 0x25);
-  *usable = true;
-  return Status::Ok();
+  if (auto why = damage::MaxBlocksMismatch(header_.file_blocks, header_.max_blocks)) Header(*why);
+  return true;
 }
 
 Status PrimaryIndexChecker::ReadBlock(uint16_t block, std::vector<uint8_t>* bytes,
                                       uint64_t* present) {
-  const uint64_t offset = header_size_ + uint64_t{block - 1u} * block_size_;
-  *present = offset < file_size_ ? std::min<uint64_t>(block_size_, file_size_ - offset) : 0;
-  bytes->resize(block_size_);
+  const uint64_t offset = header_.BlockOffset(block);
+  const uint32_t block_size = header_.block_size;
+  *present = offset < file_size_ ? std::min<uint64_t>(block_size, file_size_ - offset) : 0;
+  bytes->resize(block_size);
   size_t got = 0;
   PX_RETURN_IF_ERROR(ReadPadded(*file_, offset, *bytes, &got));
-  if (encryption_key_ != 0) cipher::DecryptBlock(*bytes, encryption_key_, block);
+  if (header_.encryption_key != 0) cipher::DecryptBlock(*bytes, header_.encryption_key, block);
   return Status::Ok();
 }
 
 // The tree is what a reader follows, but every index block also sits in one
 // doubly linked chain, as data blocks do, and BDE keeps it whole.
-Status PrimaryIndexChecker::WalkChain(const std::vector<uint8_t>& fixed) {
-  const uint16_t used = LoadLe16(fixed.data() + 0x0A);
-  const uint16_t first = LoadLe16(fixed.data() + 0x0E);
-  const uint16_t last = LoadLe16(fixed.data() + 0x10);
-  std::vector<bool> seen(size_t{file_blocks_} + 1, false);
+Status PrimaryIndexChecker::WalkChain() {
+  const uint16_t file_blocks = header_.file_blocks;
+  const uint16_t used = header_.used_blocks;
+  const uint16_t first = header_.first_block;
+  const uint16_t last = header_.last_block;
+  std::vector<bool> seen(size_t{file_blocks} + 1, false);
   std::vector<uint8_t> bytes;
   uint16_t previous = 0;
   size_t length = 0;
   for (uint16_t number = first; number != 0;) {
-    if (number > file_blocks_) {
+    if (number > file_blocks) {
       Chain(previous == 0 ? "der Kopf nennt Block " + N(number) +
-                                " als ersten, die Datei hat nur " + N(file_blocks_) + " Blöcke"
+                                " als ersten, die Datei hat nur " + N(file_blocks) + " Blöcke"
                           : "Block " + N(previous) + " verweist auf Block " + N(number) +
                                 " außerhalb der Datei");
       return Status::Ok();
@@ -212,7 +158,7 @@ Status PrimaryIndexChecker::WalkChain(const std::vector<uint8_t>& fixed) {
 
 Status PrimaryIndexChecker::Walk(uint16_t block, uint8_t level, BlockResult* result) {
   result->ok = false;
-  if (block < 1 || block > file_blocks_) {
+  if (block < 1 || block > header_.file_blocks) {
     Tree("Verweis auf Block " + N(block) + " außerhalb der Datei");
     return Status::Ok();
   }
@@ -228,7 +174,8 @@ Status PrimaryIndexChecker::Walk(uint16_t block, uint8_t level, BlockResult* res
   std::vector<uint8_t> bytes;
   uint64_t present = 0;
   PX_RETURN_IF_ERROR(ReadBlock(block, &bytes, &present));
-  auto parsed = DataBlock::Parse(bytes, record_size_, block_size_, present, block, path_);
+  const uint16_t record_size = header_.record_size;
+  auto parsed = DataBlock::Parse(bytes, record_size, header_.block_size, present, block, path_);
   if (!parsed.ok()) {
     findings_.Add(FindingKind::kIndexTree, path_, parsed.status().message());
     return Status::Ok();
@@ -236,7 +183,7 @@ Status PrimaryIndexChecker::Walk(uint16_t block, uint8_t level, BlockResult* res
 
   result->ok = true;
   for (uint32_t i = 0; i < parsed->record_count; ++i) {
-    const uint8_t* entry = bytes.data() + DataBlock::kHeaderSize + size_t{i} * record_size_;
+    const uint8_t* entry = bytes.data() + DataBlock::kHeaderSize + size_t{i} * record_size;
     const uint8_t* tail = entry + key_length_;
     const std::string which = "Eintrag " + N(i + 1) + " in Block " + N(block);
     ++entries_;

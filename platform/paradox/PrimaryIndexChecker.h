@@ -9,6 +9,7 @@
 
 #include "platform/paradox/CheckFindings.h"
 #include "platform/paradox/Env.h"
+#include "platform/paradox/IndexHeader.h"
 #include "platform/paradox/PrimaryIndex.h"
 #include "platform/paradox/TableHeader.h"
 
@@ -28,7 +29,7 @@ class PrimaryIndexChecker {
 
   Status Check(Env& env, const std::string& path);
 
-  // The .PX header byte 0x2C, once Check has read a primary index header.
+  // The .PX header's sync counter, once Check has read a primary index header.
   std::optional<uint8_t> sync_counter() const { return sync_counter_; }
 
  private:
@@ -38,9 +39,11 @@ class PrimaryIndexChecker {
     std::vector<uint8_t> first_key;
   };
 
-  Status CheckHeader(const std::vector<uint8_t>& fixed, uint64_t file_size, bool* usable);
+  // Reports what is wrong with the header; false when the tree cannot be
+  // walked with it.
+  bool CheckHeader();
   Status ReadBlock(uint16_t block, std::vector<uint8_t>* bytes, uint64_t* present);
-  Status WalkChain(const std::vector<uint8_t>& fixed);
+  Status WalkChain();
   Status Walk(uint16_t block, uint8_t level, BlockResult* result);
   void VisitLeaf(std::span<const uint8_t> key, uint16_t data_block, uint32_t count);
   void FinishLeaves();
@@ -57,13 +60,9 @@ class PrimaryIndexChecker {
   std::string path_;
   std::unique_ptr<File> file_;
   std::optional<uint8_t> sync_counter_;
-  uint16_t record_size_ = 0;
-  uint16_t header_size_ = 0;
-  uint32_t block_size_ = 0;
-  uint16_t file_blocks_ = 0;
+  IndexHeader header_;
   uint64_t file_size_ = 0;
   uint32_t key_length_ = 0;
-  uint32_t encryption_key_ = 0;
   std::vector<bool> visited_;   // blocks of the tree
   std::vector<bool> in_chain_;  // blocks of the chain, when it could be walked whole
   uint64_t entries_ = 0;        // entries met on every level

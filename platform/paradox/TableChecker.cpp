@@ -12,6 +12,7 @@
 #include "platform/paradox/DamageRules.h"
 #include "platform/paradox/DataBlock.h"
 #include "platform/paradox/FileReading.h"
+#include "platform/paradox/IndexHeader.h"
 #include "platform/paradox/KeyOrder.h"
 #include "platform/paradox/MessageNumbers.h"
 #include "platform/paradox/PrimaryIndex.h"
@@ -408,9 +409,9 @@ Status TableChecker::CheckIndex() {
       findings_.Add(FindingKind::kIndexCounter, index_path,
                     "Der Primärindex '" + index_path +
                         "' ist nicht mehr im Takt mit der Tabelle: "
-                        "sein Zähler (0x2C = " +
-                        N(*index.sync_counter()) + ") liegt " + N(offset) + " statt " +
-                        N(*options_.index_counter_offset) +
+                        "sein Zähler (" +
+                        Hex(IndexHeader::kSyncCounterOffset) + " = " + N(*index.sync_counter()) +
+                        ") liegt " + N(offset) + " statt " + N(*options_.index_counter_offset) +
                         " über dem der Tabelle (0x2D = " + N(header_.change_count1) + ").");
     }
   }
@@ -489,7 +490,8 @@ std::optional<uint8_t> ReadIndexCounterOffset(Env& env, const std::string& db_pa
     if (!file.ok()) return std::nullopt;
     uint8_t byte = 0;
     size_t got = 0;
-    if (!file.value()->ReadAt(i == 0 ? 0x2D : 0x2C, {&byte, 1}, &got).ok() || got != 1) {
+    const uint64_t offset = i == 0 ? 0x2D : IndexHeader::kSyncCounterOffset;
+    if (!file.value()->ReadAt(offset, {&byte, 1}, &got).ok() || got != 1) {
       return std::nullopt;
     }
     counters[i] = byte;

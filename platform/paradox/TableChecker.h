@@ -37,7 +37,7 @@ enum class FindingKind {
   kIndexTree,        // the .PX tree: pointers, loops, levels, counts of upper entries
   kIndexChain,       // the chain of the .PX blocks, and tree blocks outside it
   kIndexLeaves,      // leaf entries against the data blocks in chain order
-  kIndexCounter,     // .PX 0x2C against .DB 0x2D, when the caller knows their relation
+  kIndexCounter,     // .PX sync counter against .DB 0x2D, when the caller knows their relation
   kValidityStale,    // .VAL counter or version does not belong to the table
   kValidityDamaged,  // .VAL entries that do not fit the table's fields
   kInterruptedChange,  // a journal left by a writer that died mid-post; nothing else is checked
@@ -65,7 +65,7 @@ bool IsDamage(FindingKind kind);
 
 struct CheckOptions {
   std::string password;  // UTF-8; encrypted tables are checked only with the right one
-  // (.PX byte 0x2C − .DB byte 0x2D) mod 256 as it was before a change, for a
+  // (.PX sync counter − .DB byte 0x2D) mod 256 as it was before a change, for a
   // caller that knows the table's history (a writer checking its own work).
   // Without it the counters are not compared: real tables show many different
   // relations, so no single value is certainly wrong.
@@ -93,7 +93,7 @@ struct CheckOptions {
 StatusOr<std::vector<Finding>> CheckTable(Env& env, const std::string& db_path,
                                           const CheckOptions& options);
 
-// The (.PX 0x2C − .DB 0x2D) mod 256 relation of a keyed table, for a writer
+// The (.PX sync counter − .DB 0x2D) mod 256 relation of a keyed table, for a writer
 // that wants to check later that a change kept it; nullopt when the table has
 // no readable .PX.
 std::optional<uint8_t> ReadIndexCounterOffset(Env& env, const std::string& db_path);

@@ -132,8 +132,8 @@ Status TableWriter::Commit(const ChainEditor& editor) {
       PX_RETURN_IF_ERROR(index_->EncodeBlock(*px_file_, number, &image));
       post.Write(px_index, index_->BlockOffset(number), image);
     }
-    // .px 0x2C moves with .db 0x2D, keeping whatever relation they had.
-    index_header = index_->EncodeHeader(static_cast<uint8_t>(index_->raw_header()[0x2C] + 1));
+    // The .px sync counter moves with .db 0x2D, keeping whatever relation they had.
+    index_header = index_->EncodeHeader(static_cast<uint8_t>(index_->sync_counter() + 1));
     WriteChangedSpan(post, px_index, index_->raw_header(), index_header);
   }
 

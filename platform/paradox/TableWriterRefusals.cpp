@@ -131,7 +131,8 @@ Status TableWriter::PrepareForWriting() {
   if (h.keyed()) {
     auto tree = IndexTree::Load(*px_file_, px_path_, h);
     if (!tree.ok()) return tree.status();
-    if (auto why = damage::MaxBlocksMismatch(tree->raw_header())) {
+    if (auto why =
+            damage::MaxBlocksMismatch(tree->header().file_blocks, tree->header().max_blocks)) {
       return Status(StatusCode::kCorrupt, damage::IndexHeaderWrong(px_path_, *why));
     }
     // The index must name the chain's blocks exactly as the table holds them.

@@ -140,7 +140,7 @@ TEST(IndexBuilderTest, EmptyTableGivesAHeaderWithoutTree) {
   EXPECT_EQ(built.index->levels(), 0);
   EXPECT_EQ(built.index->file_blocks(), 0);
   EXPECT_EQ(built.index->root_block(), 1);  // as BDE leaves it
-  EXPECT_EQ(env.FileBytes("d/t.px")->size(), IndexBuilder::kHeaderSize);
+  EXPECT_EQ(env.FileBytes("d/t.px")->size(), px::IndexHeader::kNewHeaderSize);
 }
 
 // Below the root no entry may cover more than 32767 records. When a level's
