@@ -51,114 +51,137 @@ Status IndexTree::ReadBlock(File& file, uint16_t number, std::vector<uint8_t>* b
 StatusOr<IndexTree> IndexTree::Load(File& file, const std::string& path, const TableHeader& db) {
   IndexTree tree;
   tree.path_ = path;
-  auto size = file.Size();
-  if (!size.ok()) return size.status();
-  std::vector<uint8_t> bytes;
-  PX_RETURN_IF_ERROR(IndexHeader::ReadBytes(file, size.value(), &bytes));
-  tree.header_ = IndexHeader::Decode(bytes);
-  const IndexHeader& h = tree.header_;
-  PX_RETURN_IF_ERROR(h.Validate(db, size.value(), path));
-  tree.key_length_ = h.record_size - IndexHeader::kEntryTail;
-  if (tree.capacity() < 2) {
-    return Status(
-        StatusCode::kUnsupported,
-        "Der Primärindex '" + path + "' hat Blöcke, die weniger als zwei Einträge fassen.");
-  }
-  if (h.modified_flags1 != 0 || h.modified_flags2 != 0) {
-    return Status(StatusCode::kUnsupported,
-                  "Der Primärindex '" + path + "' ist als neu aufzubauen markiert.");
-  }
-  PX_RETURN_IF_ERROR(h.ValidateTree(size.value(), path));
-  tree.entries_ = h.entry_count;
-  tree.used_blocks_ = h.used_blocks;
-  tree.file_blocks_ = h.file_blocks;
-  tree.first_ = h.first_block;
-  tree.last_ = h.last_block;
-  tree.root_ = h.root_block;
-  tree.levels_ = h.levels;
-  tree.max_blocks_follow_ = h.max_blocks == h.file_blocks;
-  const uint16_t first_free = h.first_free_block;
-  if (tree.used_blocks_ > tree.file_blocks_ || tree.first_ > tree.file_blocks_ ||
-      tree.last_ > tree.file_blocks_ || first_free > tree.file_blocks_) {
-    return tree.Corrupt("Blocknummern im Kopf liegen außerhalb der Datei");
-  }
+  PX_RETURN_IF_ERROR(tree.ReadHeader(file, db));
   tree.nodes_.resize(size_t{tree.file_blocks_} + 1);
   tree.leaf_of_.assign(kMaxBlock + 1, 0);
 
   std::vector<bool> visited(size_t{tree.file_blocks_} + 1, false);
   if (tree.levels_ == 0) {
-    // An emptied table keeps one empty block as its root; a never-used one
-    // has no block at all.
-    if (tree.entries_ != 0 || tree.used_blocks_ > 1) {
-      return tree.Corrupt("ein Index ohne Ebenen hat Einträge oder Blöcke");
-    }
-    if (tree.used_blocks_ == 1) {
-      if (tree.first_ == 0 || tree.first_ != tree.last_) {
-        return tree.Corrupt("die Blockkette passt nicht zur Blockanzahl");
-      }
-      PX_RETURN_IF_ERROR(tree.ReadBlock(file, tree.first_, &bytes));
-      auto block =
-          DataBlock::Parse(bytes, h.record_size, h.block_size, h.block_size, tree.first_, path);
-      if (!block.ok()) return block.status();
-      if (block->record_count != 0) return tree.Corrupt("ein Index ohne Ebenen hat Einträge");
-      Node& node = tree.nodes_[tree.first_];
-      node.used = true;
-      node.level = 1;
-      node.prev = block->prev;
-      node.next = block->next;
-      tree.root_ = tree.first_;
-      visited[tree.first_] = true;
-    }
+    PX_RETURN_IF_ERROR(tree.ReadEmptyRoot(file, &visited));
   } else {
-    uint64_t records = 0;
-    std::vector<uint8_t> first_key;
-    PX_RETURN_IF_ERROR(
-        tree.Walk(file, tree.root_, tree.levels_, 0, &visited, &records, &first_key));
-    uint64_t entries = 0;
-    for (const Node& node : tree.nodes_) entries += node.entries.size();
-    if (entries != tree.entries_) {
-      return tree.Corrupt("der Kopf nennt " + N(tree.entries_) + " Einträge, der Baum hat " +
-                          N(entries));
-    }
+    PX_RETURN_IF_ERROR(tree.ReadTree(file, &visited));
   }
+  PX_RETURN_IF_ERROR(tree.CheckChain());
+  PX_RETURN_IF_ERROR(tree.ReadFreeList(file, &visited));
+  return tree;
+}
 
-  // The chain must hold exactly the blocks of the tree.
+Status IndexTree::ReadHeader(File& file, const TableHeader& db) {
+  auto size = file.Size();
+  if (!size.ok()) return size.status();
+  std::vector<uint8_t> bytes;
+  PX_RETURN_IF_ERROR(IndexHeader::ReadBytes(file, size.value(), &bytes));
+  header_ = IndexHeader::Decode(bytes);
+  const IndexHeader& h = header_;
+  PX_RETURN_IF_ERROR(h.Validate(db, size.value(), path_));
+  key_length_ = h.record_size - IndexHeader::kEntryTail;
+  if (capacity() < 2) {
+    return Status(
+        StatusCode::kUnsupported,
+        "Der Primärindex '" + path_ + "' hat Blöcke, die weniger als zwei Einträge fassen.");
+  }
+  if (h.modified_flags1 != 0 || h.modified_flags2 != 0) {
+    return Status(StatusCode::kUnsupported,
+                  "Der Primärindex '" + path_ + "' ist als neu aufzubauen markiert.");
+  }
+  PX_RETURN_IF_ERROR(h.ValidateTree(size.value(), path_));
+  entries_ = h.entry_count;
+  used_blocks_ = h.used_blocks;
+  file_blocks_ = h.file_blocks;
+  first_ = h.first_block;
+  last_ = h.last_block;
+  root_ = h.root_block;
+  levels_ = h.levels;
+  max_blocks_follow_ = h.max_blocks == h.file_blocks;
+  const uint16_t first_free = h.first_free_block;
+  if (used_blocks_ > file_blocks_ || first_ > file_blocks_ || last_ > file_blocks_ ||
+      first_free > file_blocks_) {
+    return Corrupt("Blocknummern im Kopf liegen außerhalb der Datei");
+  }
+  return Status::Ok();
+}
+
+Status IndexTree::ReadEmptyRoot(File& file, std::vector<bool>* visited) {
+  // An emptied table keeps one empty block as its root; a never-used one
+  // has no block at all.
+  if (entries_ != 0 || used_blocks_ > 1) {
+    return Corrupt("ein Index ohne Ebenen hat Einträge oder Blöcke");
+  }
+  if (used_blocks_ == 1) {
+    if (first_ == 0 || first_ != last_) {
+      return Corrupt("die Blockkette passt nicht zur Blockanzahl");
+    }
+    std::vector<uint8_t> bytes;
+    PX_RETURN_IF_ERROR(ReadBlock(file, first_, &bytes));
+    auto block = DataBlock::Parse(bytes, header_.record_size, header_.block_size,
+                                  header_.block_size, first_, path_);
+    if (!block.ok()) return block.status();
+    if (block->record_count != 0) return Corrupt("ein Index ohne Ebenen hat Einträge");
+    Node& node = nodes_[first_];
+    node.used = true;
+    node.level = 1;
+    node.prev = block->prev;
+    node.next = block->next;
+    root_ = first_;
+    (*visited)[first_] = true;
+  }
+  return Status::Ok();
+}
+
+Status IndexTree::ReadTree(File& file, std::vector<bool>* visited) {
+  uint64_t records = 0;
+  std::vector<uint8_t> first_key;
+  PX_RETURN_IF_ERROR(Walk(file, root_, levels_, 0, visited, &records, &first_key));
+  uint64_t entries = 0;
+  for (const Node& node : nodes_) entries += node.entries.size();
+  if (entries != entries_) {
+    return Corrupt("der Kopf nennt " + N(entries_) + " Einträge, der Baum hat " + N(entries));
+  }
+  return Status::Ok();
+}
+
+// The chain must hold exactly the blocks of the tree.
+Status IndexTree::CheckChain() const {
   uint16_t previous = 0;
   size_t length = 0;
-  std::vector<bool> chained(size_t{tree.file_blocks_} + 1, false);
-  for (uint16_t n = tree.first_; n != 0; n = tree.nodes_[n].next) {
-    if (n > tree.file_blocks_ || !tree.nodes_[n].used || chained[n]) {
+  std::vector<bool> chained(size_t{file_blocks_} + 1, false);
+  for (uint16_t n = first_; n != 0; n = nodes_[n].next) {
+    if (n > file_blocks_ || !nodes_[n].used || chained[n]) {
       return Status(StatusCode::kUnsupported,
-                    "Die Blockkette des Primärindex '" + path +
+                    "Die Blockkette des Primärindex '" + path_ +
                         "' enthält Blöcke außerhalb des Indexbaums (Block " + N(n) + ").");
     }
-    if (tree.nodes_[n].prev != previous) {
-      return tree.Corrupt("Block " + N(n) + " nennt den falschen Vorgänger");
+    if (nodes_[n].prev != previous) {
+      return Corrupt("Block " + N(n) + " nennt den falschen Vorgänger");
     }
     chained[n] = true;
     previous = n;
     ++length;
   }
-  if (previous != tree.last_ || length != tree.used_blocks_) {
-    return tree.Corrupt("die Blockkette passt nicht zum Kopf");
+  if (previous != last_ || length != used_blocks_) {
+    return Corrupt("die Blockkette passt nicht zum Kopf");
   }
-  for (size_t n = 1; n < tree.nodes_.size(); ++n) {
-    if (tree.nodes_[n].used && !chained[n]) {
-      return tree.Corrupt("Block " + N(n) + " des Baums fehlt in der Blockkette");
+  for (size_t n = 1; n < nodes_.size(); ++n) {
+    if (nodes_[n].used && !chained[n]) {
+      return Corrupt("Block " + N(n) + " des Baums fehlt in der Blockkette");
     }
   }
+  return Status::Ok();
+}
 
-  for (uint16_t n = first_free; n != 0;) {
-    if (n > tree.file_blocks_ || visited[n]) {
-      return tree.Corrupt("die Liste freier Blöcke ist ungültig (Block " + N(n) + ")");
+Status IndexTree::ReadFreeList(File& file, std::vector<bool>* visited) {
+  std::vector<uint8_t> bytes;
+  for (uint16_t n = header_.first_free_block; n != 0;) {
+    if (n > file_blocks_ || (*visited)[n]) {
+      return Corrupt("die Liste freier Blöcke ist ungültig (Block " + N(n) + ")");
     }
-    visited[n] = true;
-    PX_RETURN_IF_ERROR(tree.ReadBlock(file, n, &bytes));
-    tree.free_.push_back(n);
-    tree.nodes_[n].prev = LoadLe16(bytes.data() + 2);
+    (*visited)[n] = true;
+    PX_RETURN_IF_ERROR(ReadBlock(file, n, &bytes));
+    free_.push_back(n);
+    nodes_[n].prev = LoadLe16(bytes.data() + 2);
     n = LoadLe16(bytes.data());
   }
-  return tree;
+  return Status::Ok();
 }
 
 Status IndexTree::Walk(File& file, uint16_t block, uint8_t level, uint16_t parent,

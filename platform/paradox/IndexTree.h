@@ -94,6 +94,14 @@ class IndexTree {
   };
 
   Status Corrupt(const std::string& why) const;
+  // The parts of Load: the header and the counts it gives, the root block
+  // of an index without levels or the tree from its root, the chain against
+  // the tree, and the free list. `visited` marks the blocks met so far.
+  Status ReadHeader(File& file, const TableHeader& db);
+  Status ReadEmptyRoot(File& file, std::vector<bool>* visited);
+  Status ReadTree(File& file, std::vector<bool>* visited);
+  Status CheckChain() const;
+  Status ReadFreeList(File& file, std::vector<bool>* visited);
   Status Walk(File& file, uint16_t block, uint8_t level, uint16_t parent,
               std::vector<bool>* visited, uint64_t* records, std::vector<uint8_t>* first_key);
   Status ReadBlock(File& file, uint16_t number, std::vector<uint8_t>* bytes) const;
