@@ -1,6 +1,6 @@
 #include "platform/paradox/DamageRules.h"
 
-#include "platform/paradox/ByteCoding.h"
+#include "platform/paradox/TableHeader.h"
 #include "platform/paradox/MessageNumbers.h"
 #include "platform/paradox/RecordCodec.h"
 
@@ -19,24 +19,20 @@ std::string IndexHeaderWrong(const std::string& path, const std::string& why) {
 
 std::optional<std::string> RebuildRequired(const std::string& path, uint8_t flag_14,
                                            uint8_t flag_2a) {
-  for (auto [flag, offset] : {std::pair{flag_14, "0x14"}, std::pair{flag_2a, "0x2A"}}) {
+  for (auto [flag, offset] : {std::pair{flag_14, TableHeader::kModifiedFlags1At},
+                              std::pair{flag_2a, TableHeader::kModifiedFlags2At}}) {
     if (flag != 0) {
       return "Die Tabelle '" + path + "' muss neu aufgebaut werden: das Kennzeichen bei " +
-             offset + " ist " + Hex(flag) + ".";
+             Hex(offset) + " ist " + Hex(flag) + ".";
     }
   }
   return std::nullopt;
 }
 
-std::optional<std::string> MaxBlocksMismatch(std::span<const uint8_t> header) {
-  if (header.size() < 0x3C) return std::nullopt;
-  return MaxBlocksMismatch(LoadLe16(header.data() + 0x0C), LoadLe16(header.data() + 0x3A));
-}
-
 std::optional<std::string> MaxBlocksMismatch(uint16_t blocks, uint16_t max_blocks) {
   if (max_blocks == blocks) return std::nullopt;
-  return "die Blockzahl bei 0x3A (" + N(max_blocks) + ") weicht von der bei 0x0C (" + N(blocks) +
-         ") ab";
+  return "die Blockzahl bei " + Hex(TableHeader::kMaxBlocksAt) + " (" + N(max_blocks) +
+         ") weicht von der bei " + Hex(TableHeader::kFileBlocksAt) + " (" + N(blocks) + ") ab";
 }
 
 std::string IndexThirdField(uint32_t entry, uint16_t block) {

@@ -30,9 +30,9 @@ std::string IndexHeaderWrong(const std::string& path, const std::string& why);
 // header's rebuild flags (0x14, 0x2A) are clear.
 std::optional<std::string> RebuildRequired(const std::string& path, uint8_t flag_14,
                                            uint8_t flag_2a);
-// Why 0x3A of a .db or .px header differs from its block count at 0x0C;
-// nullopt when they agree, as in every table BDE wrote that we have seen.
-std::optional<std::string> MaxBlocksMismatch(std::span<const uint8_t> header);
+// Why a header's maxBlocks differs from its block count; nullopt when they
+// agree, as in every table BDE wrote that we have seen. The message names
+// the bytes, which sit at the same place in a .db and a .px header.
 std::optional<std::string> MaxBlocksMismatch(uint16_t blocks, uint16_t max_blocks);
 // Why an index entry's third number (always 0 in BDE's files) is not 0.
 std::string IndexThirdField(uint32_t entry, uint16_t block);

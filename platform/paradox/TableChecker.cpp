@@ -132,31 +132,16 @@ Status TableChecker::ReadHeader(bool* usable) {
   *usable = false;
   std::vector<uint8_t> bytes;
   PX_RETURN_IF_ERROR(TableHeader::ReadBytes(*file_, file_size_, &bytes));
-
-  // The decoder refuses block counts that do not fit the file; the checker
-  // wants the field layout all the same and compares the counts itself, so
-  // it hands the decoder a copy without them.
-  std::vector<uint8_t> layout = bytes;
-  if (layout.size() >= TableHeader::kMinimumBytes) {
-    std::fill(layout.begin() + 0x06, layout.begin() + 0x12, 0);
-    std::fill(layout.begin() + 0x4D, layout.begin() + 0x4F, 0);
-  }
-  auto parsed = TableHeader::Parse(layout, file_size_, path_);
-  if (!parsed.ok()) {
-    if (parsed.status().code() != StatusCode::kCorrupt) return parsed.status();
-    findings_.Add(FindingKind::kHeaderDamaged, path_, parsed.status().message());
+  // Only the layout decides whether the rest can be checked; the block
+  // counts are compared with the file further on, each with its own finding.
+  TableHeader header = TableHeader::Decode(bytes);
+  Status layout = header.ValidateLayout(file_size_, path_);
+  if (!layout.ok()) {
+    if (layout.code() != StatusCode::kCorrupt) return layout;
+    findings_.Add(FindingKind::kHeaderDamaged, path_, layout.message());
     return Status::Ok();
   }
-  header_ = std::move(parsed.value());
-  const uint8_t* b = bytes.data();
-  header_.num_records = LoadLe32(b + 0x06);
-  header_.used_blocks = LoadLe16(b + 0x0A);
-  header_.file_blocks = LoadLe16(b + 0x0C);
-  header_.first_block = LoadLe16(b + 0x0E);
-  header_.last_block = LoadLe16(b + 0x10);
-  header_.first_free_block = LoadLe16(b + 0x4D);
-  bytes.resize(header_.header_size);
-  header_.raw = std::move(bytes);
+  header_ = std::move(header);
   *usable = true;
   return Status::Ok();
 }
@@ -195,7 +180,9 @@ void TableChecker::CheckHeaderCounts() {
                                             N(h.last_block) + ") und Zahl belegter Blöcke (" +
                                             N(h.used_blocks) + ") im Kopf widersprechen sich");
   }
-  if (auto why = damage::MaxBlocksMismatch(h.raw)) Damaged(FindingKind::kMaxBlocks, *why);
+  if (auto why = damage::MaxBlocksMismatch(h.file_blocks, h.max_blocks)) {
+    Damaged(FindingKind::kMaxBlocks, *why);
+  }
   if (h.modified_flags1 != 0) {
     findings_.Add(FindingKind::kRebuildRequired, path_,
                   *damage::RebuildRequired(path_, h.modified_flags1, 0));
@@ -412,7 +399,8 @@ Status TableChecker::CheckIndex() {
                         "sein Zähler (" +
                         Hex(IndexHeader::kSyncCounterOffset) + " = " + N(*index.sync_counter()) +
                         ") liegt " + N(offset) + " statt " + N(*options_.index_counter_offset) +
-                        " über dem der Tabelle (0x2D = " + N(header_.change_count1) + ").");
+                        " über dem der Tabelle (" + Hex(TableHeader::kChangeCount1At) + " = " +
+                        N(header_.change_count1) + ").");
     }
   }
   return Status::Ok();
@@ -449,7 +437,8 @@ Status TableChecker::CheckValidity() {
                       why + ".");
   };
   if (bytes[0] != header_.change_count2) {
-    stale("ihr Zähler ist " + N(bytes[0]) + ", der der Tabelle (0x2E) " + N(header_.change_count2));
+    stale("ihr Zähler ist " + N(bytes[0]) + ", der der Tabelle (" +
+          Hex(TableHeader::kChangeCount2At) + ") " + N(header_.change_count2));
     return Status::Ok();
   }
   // Level 3 files carry version 1 whatever the table's level.
@@ -469,6 +458,19 @@ Status TableChecker::CheckValidity() {
   return Status::Ok();
 }
 
+// The change counter of the .DB header as the file holds it; nullopt when
+// the file cannot be read or is shorter than a header's fixed part.
+std::optional<uint8_t> ReadChangeCounter(Env& env, const std::string& db_path) {
+  auto file = env.Open(db_path, OpenMode::kRead);
+  if (!file.ok()) return std::nullopt;
+  std::vector<uint8_t> fixed(TableHeader::kMinimumBytes);
+  size_t present = 0;
+  if (!ReadPadded(*file.value(), 0, fixed, &present).ok() || present != fixed.size()) {
+    return std::nullopt;
+  }
+  return TableHeader::Decode(fixed).change_count1;
+}
+
 }  // namespace
 
 bool IsDamage(FindingKind kind) {
@@ -484,19 +486,16 @@ StatusOr<std::vector<Finding>> CheckTable(Env& env, const std::string& db_path,
 std::optional<uint8_t> ReadIndexCounterOffset(Env& env, const std::string& db_path) {
   const std::string index_path = CompanionFiles::FindOne(env, db_path, ".px");
   if (index_path.empty()) return std::nullopt;
-  uint8_t counters[2] = {};
-  for (int i = 0; i < 2; ++i) {
-    auto file = env.Open(i == 0 ? db_path : index_path, OpenMode::kRead);
-    if (!file.ok()) return std::nullopt;
-    uint8_t byte = 0;
-    size_t got = 0;
-    const uint64_t offset = i == 0 ? 0x2D : IndexHeader::kSyncCounterOffset;
-    if (!file.value()->ReadAt(offset, {&byte, 1}, &got).ok() || got != 1) {
-      return std::nullopt;
-    }
-    counters[i] = byte;
-  }
-  return static_cast<uint8_t>(counters[1] - counters[0]);
+  const std::optional<uint8_t> table_counter = ReadChangeCounter(env, db_path);
+  if (!table_counter) return std::nullopt;
+  auto file = env.Open(index_path, OpenMode::kRead);
+  if (!file.ok()) return std::nullopt;
+  uint8_t index_counter = 0;
+  size_t got = 0;
+  const Status read =
+      file.value()->ReadAt(IndexHeader::kSyncCounterOffset, {&index_counter, 1}, &got);
+  if (!read.ok() || got != 1) return std::nullopt;
+  return static_cast<uint8_t>(index_counter - *table_counter);
 }
 
 }  // namespace px

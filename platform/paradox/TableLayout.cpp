@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <ctime>
 
-#include "platform/paradox/ByteCoding.h"
 #include "platform/paradox/CaseFold.h"
 #include "platform/paradox/Cipher.h"
 #include "platform/paradox/CodePage.h"
@@ -14,10 +13,7 @@
 namespace px {
 namespace {
 
-constexpr size_t kDataHeaderEnd = 0x78;
-constexpr size_t kMaxFields = 255;
 constexpr size_t kMaxFieldNameLength = 25;  // characters, as Paradox allows
-constexpr size_t kHeaderUnit = 2048;        // BDE writes headers in these steps
 constexpr uint32_t kDefaultIndexBlockSize = 2048;
 constexpr uint8_t kKeyedTable = 0;
 constexpr uint8_t kUnkeyedTable = 2;
@@ -175,7 +171,7 @@ Status TableLayout::PlanNames() {
   blobs_path_ = blobs ? stem + (lower ? ".mb" : ".MB") : "";
 
   // The name areas of the headers keep the file names, in the table's code page.
-  const size_t name_area = definition_.level == TableLevel::k7 ? 261 : 79;
+  const size_t name_area = TableHeader::TableNameArea(definition_.level);
   auto raw_name = code_page_->FromUtf8(name);
   if (!raw_name || raw_name->find('\0') != std::string::npos || raw_name->size() >= name_area) {
     return Refuse(StatusCode::kInvalidValue,
@@ -196,7 +192,7 @@ Status TableLayout::PlanNames() {
 
 Status TableLayout::PlanFields() {
   const auto& definitions = definition_.fields;
-  if (definitions.empty() || definitions.size() > kMaxFields) {
+  if (definitions.empty() || definitions.size() > TableHeader::kMaxFields) {
     return Refuse(StatusCode::kInvalidValue,
                   "eine Tabelle hat 1 bis 255 Felder, nicht " + std::to_string(definitions.size()));
   }
@@ -315,77 +311,49 @@ Status TableLayout::PlanFields() {
 }
 
 Status TableLayout::PlanHeader() {
-  const size_t n = fields_.size();
-  const size_t name_area = definition_.level == TableLevel::k7 ? 261 : 79;
-  std::vector<uint8_t> tail;  // from 0x78 on
-  for (const FieldDescriptor& f : fields_) {
-    tail.push_back(static_cast<uint8_t>(f.type));
-    tail.push_back(f.size_byte);
-  }
-  tail.resize(tail.size() + 4 + 4 * n, 0);  // run-time pointers: table name, field names
-  const size_t name_start = tail.size();
-  tail.resize(name_start + name_area, 0);
-  std::copy(raw_table_name_.begin(), raw_table_name_.end(), tail.begin() + name_start);
-  for (const FieldDescriptor& f : fields_) {
-    tail.insert(tail.end(), f.raw_name.begin(), f.raw_name.end());
-    tail.push_back(0);
-  }
-  const size_t numbers = kDataHeaderEnd + tail.size();
-  for (const FieldDescriptor& f : fields_) {
-    tail.push_back(static_cast<uint8_t>(f.field_number));
-    tail.push_back(static_cast<uint8_t>(f.field_number >> 8));
-  }
-  const size_t sort_name = kDataHeaderEnd + tail.size();
-  tail.insert(tail.end(), driver_name_.begin(), driver_name_.end());
-  tail.push_back(0);
-  const size_t used = kDataHeaderEnd + tail.size();
-  const size_t size = (used + kHeaderUnit - 1) / kHeaderUnit * kHeaderUnit;
-  if (size > 0xF800) return Refuse(StatusCode::kInvalidValue, "der Tabellenkopf wird zu groß");
-  header_size_ = static_cast<uint16_t>(size);
-
-  header_.assign(size, 0);
-  uint8_t* b = header_.data();
-  StoreLe16(b + 0x00, record_size_);
-  StoreLe16(b + 0x02, header_size_);
-  b[0x04] = keyed() ? kKeyedTable : kUnkeyedTable;
-  b[0x05] = static_cast<uint8_t>(definition_.block_size_kib);
-  StoreLe16(b + 0x12, kUnknown12);
-  StoreLe16(b + 0x21, static_cast<uint16_t>(n));
-  StoreLe16(b + 0x23, static_cast<uint16_t>(definition_.key_field_count));
-  StoreLe32(b + 0x25, kEncryptionMarker);
-  b[0x29] = sort_order_id_;
-  b[0x2D] = kChangeCount1;
-  b[0x2E] = kChangeCount2;
-  b[0x39] = version_id_;
+  TableHeader& h = header_;
+  h.level = definition_.level;
+  h.version_id = version_id_;
+  h.record_size = record_size_;
+  h.file_type = keyed() ? kKeyedTable : kUnkeyedTable;
+  h.block_size = block_size();
+  h.unknown_12 = kUnknown12;
+  h.key_field_count = static_cast<uint16_t>(definition_.key_field_count);
+  h.encryption_marker = kEncryptionMarker;
+  h.sort_order_id = sort_order_id_;
+  h.change_count1 = kChangeCount1;
+  h.change_count2 = kChangeCount2;
   // Encrypted tables of the corpus have 0 here, all others 0x0F1F.
-  StoreLe16(b + 0x3E, encryption_key_ != 0 ? 0 : kUnknown3E);
-  StoreLe16(b + 0x51, static_cast<uint16_t>(used));
-  b[0x56] = kUnknown56;
-  StoreLe16(b + 0x58, static_cast<uint16_t>(0x0100 + version_id_));
-  StoreLe16(b + 0x5A, static_cast<uint16_t>(0x0100 + version_id_));
-  StoreLe32(b + 0x5C, encryption_key_);
-  StoreLe32(b + 0x60, update_time_);
-  StoreLe16(b + 0x64, static_cast<uint16_t>(n + 1));
-  StoreLe16(b + 0x66, static_cast<uint16_t>(numbers - 0x58));
-  StoreLe16(b + 0x6A, static_cast<uint16_t>(code_page_->number()));
-  StoreLe16(b + 0x6C, kUnknown6C);
-  StoreLe16(b + 0x6E, static_cast<uint16_t>(sort_name - 0x58));
-  StoreLe16(b + 0x70, kChangeCount4);
-  std::copy(tail.begin(), tail.end(), header_.begin() + kDataHeaderEnd);
+  h.unknown_3e = encryption_key_ != 0 ? 0 : kUnknown3E;
+  h.unknown_56 = kUnknown56;
+  h.version_word = static_cast<uint16_t>(0x0100 + version_id_);
+  h.version_word_again = h.version_word;
+  h.encryption_key = encryption_key_;
+  h.update_time = update_time_;
+  h.code_page = static_cast<uint16_t>(code_page_->number());
+  h.code_page_in_header = true;
+  h.unknown_6c = kUnknown6C;
+  h.change_count4 = kChangeCount4;
+  h.sort_order_name = driver_name_;
+  h.raw_table_name = raw_table_name_;
+  h.fields = fields_;
+  if (!h.PlaceVariablePart()) {
+    return Refuse(StatusCode::kInvalidValue, "der Tabellenkopf wird zu groß");
+  }
+  header_size_ = h.header_size;
   return Status::Ok();
 }
 
 std::vector<uint8_t> TableLayout::EncodeHeader(const TableCounts& counts) const {
-  std::vector<uint8_t> header = header_;
-  uint8_t* b = header.data();
-  StoreLe32(b + 0x06, counts.records);
-  StoreLe16(b + 0x0A, counts.blocks);
-  StoreLe16(b + 0x0C, counts.blocks);
-  StoreLe16(b + 0x0E, counts.blocks ? 1 : 0);
-  StoreLe16(b + 0x10, counts.blocks);
-  StoreLe16(b + 0x3A, counts.blocks);  // maxBlocks: the block count in every corpus table
-  StoreLe32(b + 0x49, counts.auto_increment);
-  return header;
+  TableHeader h = header_;
+  h.num_records = counts.records;
+  h.used_blocks = counts.blocks;
+  h.file_blocks = counts.blocks;
+  h.first_block = counts.blocks ? 1 : 0;
+  h.last_block = counts.blocks;
+  h.max_blocks = counts.blocks;  // the block count in every corpus table
+  h.auto_increment = counts.auto_increment;
+  return h.Encode();
 }
 
 IndexLayout TableLayout::index_layout() const {

@@ -93,7 +93,7 @@ class TableLayout {
   std::optional<size_t> auto_increment_field_;
   uint16_t record_size_ = 0;
   uint16_t header_size_ = 0;
-  std::vector<uint8_t> header_;  // everything but the counts
+  TableHeader header_;  // everything but the counts
   std::unique_ptr<RecordCodec> codec_;
   std::unique_ptr<KeyOrder> key_order_;
 };

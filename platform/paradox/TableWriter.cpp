@@ -108,21 +108,16 @@ Status TableWriter::Commit(const ChainEditor& editor) {
     post.Write(0, h.BlockOffset(number), std::move(image));
   }
 
-  // The header: counts and pointers, and the data counter, which BDE
-  // compares with the index's (docs/write-side.md). 0x2E and the .val's
-  // first byte stand for the table's structure and stay.
-  std::vector<uint8_t> header = h.raw;
-  uint8_t* b = header.data();
-  const bool max_follows = LoadLe16(b + 0x3A) == LoadLe16(b + 0x0C);
-  StoreLe32(b + 0x06, h.num_records);
-  StoreLe16(b + 0x0A, h.used_blocks);
-  StoreLe16(b + 0x0C, h.file_blocks);
-  StoreLe16(b + 0x0E, h.first_block);
-  StoreLe16(b + 0x10, h.last_block);
-  if (max_follows) StoreLe16(b + 0x3A, h.file_blocks);
-  StoreLe32(b + 0x49, h.auto_increment);
-  StoreLe16(b + 0x4D, h.first_free_block);
-  b[0x2D] = static_cast<uint8_t>(h.change_count1 + 1);
+  // The header: counts and pointers (the editor has set them), maxBlocks
+  // where it followed the block count, and the data counter, which BDE
+  // compares with the index's (docs/write-side.md). changeCount2 and the
+  // .val's first byte stand for the table's structure and stay. Should the
+  // post fail, the table is read again.
+  const TableHeader stored =
+      TableHeader::Decode(std::span(h.raw).first(TableHeader::kMinimumBytes));
+  if (stored.max_blocks == stored.file_blocks) h.max_blocks = h.file_blocks;
+  h.change_count1 = static_cast<uint8_t>(stored.change_count1 + 1);
+  std::vector<uint8_t> header = h.Encode();
   WriteChangedSpan(post, 0, h.raw, header);
 
   std::vector<uint8_t> index_header;
@@ -140,8 +135,6 @@ Status TableWriter::Commit(const ChainEditor& editor) {
   PX_RETURN_IF_ERROR(post.Commit(env_, journal_path_));
 
   h.raw = std::move(header);
-  h.change_count1 = h.raw[0x2D];
-  h.change_count2 = h.raw[0x2E];
   structure_.file_size = file_end;
   t_.DropCachedBlocks();
   ++generation_;

@@ -13,7 +13,7 @@ void TableWriter::AssignAutoIncrement(std::vector<uint8_t>& record, bool fill_bl
   if (!auto_increment_field_) return;
   const FieldDescriptor& f = structure_.header.fields[*auto_increment_field_];
   std::span<uint8_t> bytes(record.data() + f.offset, 4);
-  uint32_t& last = structure_.header.auto_increment;  // 0x49: the highest value given out
+  uint32_t& last = structure_.header.auto_increment;  // the highest value given out
   if (AllZero(bytes)) {
     if (!fill_blank || last >= 0x7FFFFFFF) return;
     EncodeFlippedInt(static_cast<int64_t>(last) + 1, bytes);

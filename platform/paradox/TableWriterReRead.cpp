@@ -8,15 +8,6 @@
 #include "platform/paradox/Table.h"
 
 namespace px {
-namespace {
-
-constexpr size_t kFixedHeader = 0x58;
-// Header bytes whose change shows that another program has written the
-// table: record and block counts, chain ends, change counters, the next
-// autoincrement value and the free list.
-constexpr std::pair<size_t, size_t> kWatched[] = {{0x00, 0x12}, {0x2D, 0x2F}, {0x49, 0x4F}};
-
-}  // namespace
 
 Status TableWriter::Refresh() {
   PX_RETURN_IF_ERROR(ViewConsistently(false));
@@ -27,15 +18,10 @@ Status TableWriter::Refresh() {
 
 Status TableWriter::RefreshLocked(bool force) {
   if (!force && !stale_) {
-    std::vector<uint8_t> fixed(kFixedHeader);
+    std::vector<uint8_t> fixed(TableHeader::kMinimumBytes);
     size_t present = 0;
     PX_RETURN_IF_ERROR(ReadPadded(file_, 0, fixed, &present));
-    const std::vector<uint8_t>& known = structure_.header.raw;
-    bool same = present == kFixedHeader;
-    for (const auto& [begin, end] : kWatched) {
-      same = same && std::equal(fixed.begin() + begin, fixed.begin() + end, known.begin() + begin);
-    }
-    if (same) return Status::Ok();
+    if (structure_.header.UnchangedIn(std::span(fixed).first(present))) return Status::Ok();
   }
   return Reload();
 }

@@ -83,7 +83,7 @@ Status TableWriter::PrepareForWriting() {
   if (auto rebuild = damage::RebuildRequired(t_.path(), h.modified_flags1, h.modified_flags2)) {
     return Status(StatusCode::kCorrupt, *rebuild);
   }
-  if (h.raw[0x4F] != 0) return Refuse("sie ist als neu aufzubauen markiert");
+  if (h.index_update_required != 0) return Refuse("sie ist als neu aufzubauen markiert");
   PX_RETURN_IF_ERROR(FindSecondaryIndexes());
   PX_RETURN_IF_ERROR(CheckBlockCounts());
 
@@ -163,7 +163,7 @@ Status TableWriter::PrepareForWriting() {
 
 Status TableWriter::CheckBlockCounts() const {
   const TableHeader& h = structure_.header;
-  if (auto why = damage::MaxBlocksMismatch(h.raw)) {
+  if (auto why = damage::MaxBlocksMismatch(h.file_blocks, h.max_blocks)) {
     return Status(StatusCode::kCorrupt, damage::TableDamaged(t_.path(), *why));
   }
   std::vector<bool> reached(size_t{h.file_blocks} + 1, false);

@@ -1,7 +1,8 @@
-// The .DB file as it comes: the header parser, then every data block the
-// header claims, then every field of every record in those blocks. A decoded
-// value that the codec accepts back must decode to itself, or a table we
-// read could not be written back unchanged.
+// The .DB file as it comes: the header parser (an accepted header must
+// encode back to its bytes), then every data block the header claims, then
+// every field of every record in those blocks. A decoded value that the
+// codec accepts back must decode to itself, or a table we read could not be
+// written back unchanged.
 
 #include <cmath>
 #include <cstdint>
@@ -51,6 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const px::TableHeader& header = parsed.value();
   FUZZ_ASSERT(header.raw.size() == header.header_size, "raw header size");
+  FUZZ_ASSERT(header.Encode() == header.raw, "header does not encode back to its bytes");
   FUZZ_ASSERT(header.record_size > 0 && header.record_size <= header.block_size - 6, "record size");
 
   const px::CodePage& code_page = px::CodePage::ForNumberOrFallback(header.code_page);
