@@ -11,7 +11,7 @@
 namespace px::cipher {
 
 // The 32-bit value that a table's header stores for its master password
-// (0x25 in level 3.x files and .PX/.Ynn, 0x5C in level >= 4 .DB/.Xnn).
+// (where it sits differs by file and level: TableHeader, the .PX header).
 // `password` is the bytes in the table's code page, compared exactly; only
 // its first 256 bytes count. Returns 0 for an empty password and never 0
 // otherwise, since 0 in the header means "not encrypted".

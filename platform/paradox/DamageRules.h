@@ -27,7 +27,7 @@ std::string IndexDamaged(const std::string& path, const std::string& why);
 // "Der Kopf des Primärindex 'PATH' passt nicht: WHY."
 std::string IndexHeaderWrong(const std::string& path, const std::string& why);
 // "Die Tabelle 'PATH' muss neu aufgebaut werden: …", nullopt when the
-// header's rebuild flags (0x14, 0x2A) are clear.
+// header's rebuild flags (modifiedFlags1, modifiedFlags2) are clear.
 std::optional<std::string> RebuildRequired(const std::string& path, uint8_t flag_14,
                                            uint8_t flag_2a);
 // Why a header's maxBlocks differs from its block count; nullopt when they

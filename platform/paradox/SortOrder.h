@@ -10,7 +10,7 @@ struct DriverWeights;  // generated, see tools/gen_sort_orders.py
 }
 
 // A language driver as a table names it in its header: the name (which, not
-// the byte, identifies the driver), the sort-order byte at 0x29 and the code
+// the byte, identifies the driver), the header's sort-order byte and the code
 // page the driver stores text in. Only drivers whose byte we know are listed:
 // they are the ones a new table can name.
 struct LanguageDriver {

@@ -17,15 +17,15 @@ namespace px {
 enum class FindingKind {
   kHeaderDamaged,    // the .DB header cannot be decoded; nothing after it is checked
   kHeaderCounts,     // block counts or block numbers of the header against the file
-  kRebuildRequired,  // modified flags 0x14 / 0x2A set
-  kMaxBlocks,        // 0x3A differs from the block count 0x0C
+  kRebuildRequired,  // the header's rebuild flags (modifiedFlags1, modifiedFlags2) set
+  kMaxBlocks,        // the header's maxBlocks differs from its block count
   kBlockDamaged,     // a block header that cannot hold what it says, or is cut off
   kChainPointer,     // a chain pointer outside the file
   kChainLoop,        // the chain comes back to a block
   kChainLink,        // a block's "previous" is not the block that links to it
   kChainEnd,         // the chain ends elsewhere than the header's last block
-  kUsedBlocks,       // chain length against 0x0A
-  kRecordCount,      // records in the chain against 0x06
+  kUsedBlocks,       // chain length against the header's blocks in use
+  kRecordCount,      // records in the chain against the header's record count
   kFreeList,         // free list outside the file, looping, or a free block that is not empty
   kFreeInChain,      // a block both in the chain and on the free list
   kLostBlock,        // a block neither in the chain nor on the free list
@@ -37,7 +37,8 @@ enum class FindingKind {
   kIndexTree,        // the .PX tree: pointers, loops, levels, counts of upper entries
   kIndexChain,       // the chain of the .PX blocks, and tree blocks outside it
   kIndexLeaves,      // leaf entries against the data blocks in chain order
-  kIndexCounter,     // .PX sync counter against .DB 0x2D, when the caller knows their relation
+  kIndexCounter,     // .PX sync counter against the .DB change counter, when the caller
+                     // knows their relation
   kValidityStale,    // .VAL counter or version does not belong to the table
   kValidityDamaged,  // .VAL entries that do not fit the table's fields
   kInterruptedChange,  // a journal left by a writer that died mid-post; nothing else is checked
@@ -65,7 +66,7 @@ bool IsDamage(FindingKind kind);
 
 struct CheckOptions {
   std::string password;  // UTF-8; encrypted tables are checked only with the right one
-  // (.PX sync counter − .DB byte 0x2D) mod 256 as it was before a change, for a
+  // (.PX sync counter − .DB change counter) mod 256 as it was before a change, for a
   // caller that knows the table's history (a writer checking its own work).
   // Without it the counters are not compared: real tables show many different
   // relations, so no single value is certainly wrong.
@@ -93,9 +94,9 @@ struct CheckOptions {
 StatusOr<std::vector<Finding>> CheckTable(Env& env, const std::string& db_path,
                                           const CheckOptions& options);
 
-// The (.PX sync counter − .DB 0x2D) mod 256 relation of a keyed table, for a writer
-// that wants to check later that a change kept it; nullopt when the table has
-// no readable .PX.
+// The (.PX sync counter − .DB change counter) mod 256 relation of a keyed
+// table, for a writer that wants to check later that a change kept it;
+// nullopt when the table has no readable .PX.
 std::optional<uint8_t> ReadIndexCounterOffset(Env& env, const std::string& db_path);
 
 }  // namespace px

@@ -38,7 +38,7 @@ struct TableSpec {
   // Block size of the .PX; 0: 2 KiB as BDE writes them, more when a key is
   // too long for two entries in a block.
   uint32_t index_block_size_kib = 0;
-  // Written at 0x60 of the header and echoed by the .VAL; 0: now.
+  // The header's update time, echoed by the .VAL; 0: now.
   uint32_t update_time = 0;
 };
 
