@@ -204,72 +204,7 @@ Status TableLayout::PlanFields() {
   }
   uint32_t offset = 0;
   for (size_t i = 0; i < definitions.size(); ++i) {
-    const FieldDefinition& def = definitions[i];
-    const std::string field = "Feld " + std::to_string(i + 1) + " '" + def.name + "'";
-    if (def.name.empty()) {
-      return Refuse(StatusCode::kInvalidValue,
-                    "Feld " + std::to_string(i + 1) + " hat keinen Namen");
-    }
-    auto raw_name = code_page_->FromUtf8(def.name);
-    if (!raw_name) {
-      return Refuse(StatusCode::kInvalidValue,
-                    field + ": der Name enthält Zeichen, die die Codepage " +
-                        std::to_string(code_page_->number()) + " nicht kennt");
-    }
-    if (raw_name->size() > kMaxFieldNameLength || !FieldNameAllowed(def.name)) {
-      return Refuse(StatusCode::kInvalidValue,
-                    field +
-                        ": Feldnamen haben höchstens 25 Zeichen, beginnen nicht mit einem "
-                        "Leerzeichen und enthalten weder Klammern noch '->'");
-    }
-    for (size_t j = 0; j < i; ++j) {
-      if (EqualsIgnoreCase(definitions[j].name, def.name)) {
-        return Refuse(StatusCode::kInvalidValue,
-                      field + ": den Namen trägt schon Feld " + std::to_string(j + 1));
-      }
-    }
-    const std::string type_name(FieldTypeName(def.type));
-    if (!IsKnownFieldType(static_cast<uint8_t>(def.type))) {
-      return Refuse(StatusCode::kInvalidValue, field + ": unbekannter Feldtyp");
-    }
-    if (!FieldTypeAllowedAt(def.type, definition_.level)) {
-      return Refuse(StatusCode::kUnsupported,
-                    field + ": den Typ " + type_name + " kennen Tabellen der Stufe " +
-                        std::string(LevelName(definition_.level)) + " nicht");
-    }
-    uint8_t size = def.size;
-    if (size == 0 && FixedSize(def.type) != 0) size = FixedSize(def.type);
-    if (!SizeAllowed(def.type, size)) {
-      return Refuse(StatusCode::kInvalidValue, field + ": die Größe " + std::to_string(def.size) +
-                                                   " passt nicht zum Typ " + type_name);
-    }
-    if (i < definition_.key_field_count && IsBlobType(def.type)) {
-      return Refuse(StatusCode::kUnsupported, field + ": ein Feld vom Typ " + type_name +
-                                                  " kann nicht zum Schlüssel gehören");
-    }
-    if (def.type == FieldType::kAutoIncrement) {
-      if (auto_increment_field_) {
-        return Refuse(StatusCode::kInvalidValue, field +
-                                                     ": eine Tabelle hat höchstens ein Feld "
-                                                     "vom Typ Zähler");
-      }
-      auto_increment_field_ = i;
-    }
-    if (!def.default_value.is_null() &&
-        (IsBlobType(def.type) || def.type == FieldType::kAutoIncrement)) {
-      return Refuse(StatusCode::kUnsupported,
-                    field + ": ein Feld vom Typ " + type_name + " kann keinen Vorgabewert haben");
-    }
-    FieldDescriptor d;
-    d.type = def.type;
-    d.size_byte = size;
-    d.length = StoredFieldLength(def.type, size);
-    d.offset = offset;
-    d.raw_name = *raw_name;
-    d.field_number = static_cast<uint16_t>(i + 1);
-    offset += d.length;
-    fields_.push_back(std::move(d));
-    field_names_.push_back(def.name);
+    PX_RETURN_IF_ERROR(PlanField(i, &offset));
   }
   if (offset > block_size() - 6) {
     return Refuse(StatusCode::kInvalidValue, "ein Datensatz hat " + std::to_string(offset) +
@@ -282,8 +217,112 @@ Status TableLayout::PlanFields() {
   key_order_ = std::make_unique<KeyOrder>(
       std::vector<FieldDescriptor>(fields_.begin(), fields_.begin() + definition_.key_field_count),
       SortOrder::ForName(driver_name_));
+  PX_RETURN_IF_ERROR(CheckDefaults());
+  return PlanIndexBlocks();
+}
 
-  // Defaults must be values their fields can hold.
+std::string TableLayout::FieldLabel(size_t i) const {
+  return "Feld " + std::to_string(i + 1) + " '" + definition_.fields[i].name + "'";
+}
+
+Status TableLayout::PlanField(size_t i, uint32_t* offset) {
+  const FieldDefinition& def = definition_.fields[i];
+  auto raw_name = PlanFieldName(i);
+  if (!raw_name.ok()) return raw_name.status();
+  auto size = PlanFieldSize(i);
+  if (!size.ok()) return size.status();
+  PX_RETURN_IF_ERROR(CheckFieldRole(i));
+  FieldDescriptor d;
+  d.type = def.type;
+  d.size_byte = size.value();
+  d.length = StoredFieldLength(def.type, size.value());
+  d.offset = *offset;
+  d.raw_name = std::move(raw_name.value());
+  d.field_number = static_cast<uint16_t>(i + 1);
+  *offset += d.length;
+  fields_.push_back(std::move(d));
+  field_names_.push_back(def.name);
+  return Status::Ok();
+}
+
+StatusOr<std::string> TableLayout::PlanFieldName(size_t i) const {
+  const auto& definitions = definition_.fields;
+  const FieldDefinition& def = definitions[i];
+  const std::string field = FieldLabel(i);
+  if (def.name.empty()) {
+    return Refuse(StatusCode::kInvalidValue, "Feld " + std::to_string(i + 1) + " hat keinen Namen");
+  }
+  auto raw_name = code_page_->FromUtf8(def.name);
+  if (!raw_name) {
+    return Refuse(StatusCode::kInvalidValue,
+                  field + ": der Name enthält Zeichen, die die Codepage " +
+                      std::to_string(code_page_->number()) + " nicht kennt");
+  }
+  if (raw_name->size() > kMaxFieldNameLength || !FieldNameAllowed(def.name)) {
+    return Refuse(StatusCode::kInvalidValue,
+                  field +
+                      ": Feldnamen haben höchstens 25 Zeichen, beginnen nicht mit einem "
+                      "Leerzeichen und enthalten weder Klammern noch '->'");
+  }
+  for (size_t j = 0; j < i; ++j) {
+    if (EqualsIgnoreCase(definitions[j].name, def.name)) {
+      return Refuse(StatusCode::kInvalidValue,
+                    field + ": den Namen trägt schon Feld " + std::to_string(j + 1));
+    }
+  }
+  return *raw_name;
+}
+
+StatusOr<uint8_t> TableLayout::PlanFieldSize(size_t i) const {
+  const FieldDefinition& def = definition_.fields[i];
+  const std::string field = FieldLabel(i);
+  const std::string type_name(FieldTypeName(def.type));
+  if (!IsKnownFieldType(static_cast<uint8_t>(def.type))) {
+    return Refuse(StatusCode::kInvalidValue, field + ": unbekannter Feldtyp");
+  }
+  if (!FieldTypeAllowedAt(def.type, definition_.level)) {
+    return Refuse(StatusCode::kUnsupported,
+                  field + ": den Typ " + type_name + " kennen Tabellen der Stufe " +
+                      std::string(LevelName(definition_.level)) + " nicht");
+  }
+  uint8_t size = def.size;
+  if (size == 0 && FixedSize(def.type) != 0) size = FixedSize(def.type);
+  if (!SizeAllowed(def.type, size)) {
+    return Refuse(StatusCode::kInvalidValue, field + ": die Größe " + std::to_string(def.size) +
+                                                 " passt nicht zum Typ " + type_name);
+  }
+  return size;
+}
+
+// What the field's type allows it to be: part of the key, the table's one
+// Autoincrement field, a field with a default.
+Status TableLayout::CheckFieldRole(size_t i) {
+  const FieldDefinition& def = definition_.fields[i];
+  const std::string field = FieldLabel(i);
+  const std::string type_name(FieldTypeName(def.type));
+  if (i < definition_.key_field_count && IsBlobType(def.type)) {
+    return Refuse(StatusCode::kUnsupported,
+                  field + ": ein Feld vom Typ " + type_name + " kann nicht zum Schlüssel gehören");
+  }
+  if (def.type == FieldType::kAutoIncrement) {
+    if (auto_increment_field_) {
+      return Refuse(StatusCode::kInvalidValue, field +
+                                                   ": eine Tabelle hat höchstens ein Feld "
+                                                   "vom Typ Zähler");
+    }
+    auto_increment_field_ = i;
+  }
+  if (!def.default_value.is_null() &&
+      (IsBlobType(def.type) || def.type == FieldType::kAutoIncrement)) {
+    return Refuse(StatusCode::kUnsupported,
+                  field + ": ein Feld vom Typ " + type_name + " kann keinen Vorgabewert haben");
+  }
+  return Status::Ok();
+}
+
+// Defaults must be values their fields can hold.
+Status TableLayout::CheckDefaults() const {
+  const auto& definitions = definition_.fields;
   std::vector<uint8_t> scratch;
   for (size_t i = 0; i < definitions.size(); ++i) {
     if (definitions[i].default_value.is_null()) continue;
@@ -291,21 +330,23 @@ Status TableLayout::PlanFields() {
     Status encoded = codec_->EncodeFieldBytes(i, definitions[i].default_value, scratch);
     if (!encoded.ok()) return Status(encoded.code(), "Vorgabewert: " + encoded.message());
   }
+  return Status::Ok();
+}
 
-  if (keyed()) {
-    const size_t key_length = key_order_->key_length();
-    const uint32_t wanted = definition_.index_block_size_kib;
-    if (wanted != 0 && !ValidBlockSize(wanted)) {
-      return Refuse(StatusCode::kInvalidValue,
-                    "Indexblöcke von " + std::to_string(wanted) + " KiB gibt es nicht");
-    }
-    index_block_size_ = IndexBuilder::BlockSizeFor(
-        key_length, wanted != 0 ? wanted * 1024 : kDefaultIndexBlockSize);
-    if (index_block_size_ == 0 || (wanted != 0 && index_block_size_ != wanted * 1024)) {
-      return Refuse(StatusCode::kInvalidValue,
-                    "der Schlüssel (" + std::to_string(key_length) +
-                        " Bytes) ist zu lang für zwei Einträge in einem Indexblock");
-    }
+Status TableLayout::PlanIndexBlocks() {
+  if (!keyed()) return Status::Ok();
+  const size_t key_length = key_order_->key_length();
+  const uint32_t wanted = definition_.index_block_size_kib;
+  if (wanted != 0 && !ValidBlockSize(wanted)) {
+    return Refuse(StatusCode::kInvalidValue,
+                  "Indexblöcke von " + std::to_string(wanted) + " KiB gibt es nicht");
+  }
+  index_block_size_ =
+      IndexBuilder::BlockSizeFor(key_length, wanted != 0 ? wanted * 1024 : kDefaultIndexBlockSize);
+  if (index_block_size_ == 0 || (wanted != 0 && index_block_size_ != wanted * 1024)) {
+    return Refuse(StatusCode::kInvalidValue,
+                  "der Schlüssel (" + std::to_string(key_length) +
+                      " Bytes) ist zu lang für zwei Einträge in einem Indexblock");
   }
   return Status::Ok();
 }

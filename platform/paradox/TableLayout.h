@@ -69,7 +69,17 @@ class TableLayout {
 
   Status Refuse(StatusCode code, const std::string& why) const;
   Status PlanNames();
+  // The field descriptors, the record codec and key order, the .PX block size.
   Status PlanFields();
+  // "Feld N 'NAME'", as the refusals name a field.
+  std::string FieldLabel(size_t i) const;
+  // Field i from its definition, at *offset in a record (moved past it).
+  Status PlanField(size_t i, uint32_t* offset);
+  StatusOr<std::string> PlanFieldName(size_t i) const;  // in the table's code page
+  StatusOr<uint8_t> PlanFieldSize(size_t i) const;      // the header's size byte
+  Status CheckFieldRole(size_t i);
+  Status CheckDefaults() const;
+  Status PlanIndexBlocks();
   Status PlanHeader();
 
   std::string db_path_;
