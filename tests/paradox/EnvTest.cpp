@@ -5,11 +5,15 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/paradox/Env.h"
+#ifdef _WIN32
+#include "platform/paradox/win32/DeviceNames.h"
+#endif
 #include "tests/support/MemoryEnv.h"
 #include "tests/support/TestPaths.h"
 
@@ -153,7 +157,46 @@ TEST(PosixEnvTest, OnlyRegularFilesAreOpened) {
   ASSERT_TRUE(opened.value()->ReadAt(0, bytes, &got).ok());
   EXPECT_EQ(got, bytes.size());
 }
-#endif  // !_WIN32
+#else
+// A folder holds no table, and a device name (CON, NUL, also with an
+// extension or a folder before it, as Windows reads such names) opens the
+// device: reading the console would wait for a typist. Both are refused at
+// once, in the words the POSIX Env uses.
+TEST(Win32EnvTest, FoldersAndDevicesAreRefusedAtOnce) {
+  testsupport::TempDir dir;
+  const std::string folder = (dir / "d.db").string();
+  ASSERT_TRUE(std::filesystem::create_directory(folder));
+  struct Case {
+    std::string path;
+    const char* words;
+  };
+  for (const Case& c : {Case{folder, "ist ein Verzeichnis"}, Case{"NUL", "ein Gerät"},
+                        Case{"CON", "ein Gerät"}, Case{"con.db", "ein Gerät"},
+                        Case{(dir / "NUL.px").string(), "ein Gerät"}}) {
+    for (const OpenMode mode : {OpenMode::kRead, OpenMode::kReadWrite}) {
+      SCOPED_TRACE(c.path);
+      auto opened = Env::Default()->Open(c.path, mode);
+      ASSERT_FALSE(opened.ok());
+      EXPECT_EQ(opened.status().code(), StatusCode::kNotATable);
+      EXPECT_NE(opened.status().message().find(c.words), std::string::npos)
+          << opened.status().message();
+    }
+  }
+}
+
+// Only the name decides, as Windows reads it; a name that merely begins
+// like a device is a file.
+TEST(Win32EnvTest, DeviceNamesAreKnownWithAnyExtensionAndFolder) {
+  for (const char* device : {"CON", "nul", "Aux.db", "C:\\Etiketten\\prn.px", "com1", "LPT9.val",
+                             "con .db", "D:/x/CONOUT$", "nul:"}) {
+    EXPECT_TRUE(win32::IsDeviceName(device)) << device;
+  }
+  for (const char* file : {"CONSOLE.db", "com0", "com10", "LPT", "xcon.db", "con\\labels.db",
+                           "userlabels.db", "CONIN$.db"}) {
+    EXPECT_FALSE(win32::IsDeviceName(file)) << file;
+  }
+}
+#endif  // _WIN32
 
 INSTANTIATE_TEST_SUITE_P(PosixAndMemory, EnvTest, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "Posix" : "Memory"; });

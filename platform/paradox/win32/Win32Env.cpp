@@ -5,6 +5,7 @@
 
 #include "platform/paradox/Env.h"
 #include "platform/paradox/Win32FileHolders.h"
+#include "platform/paradox/win32/DeviceNames.h"
 #include "platform/paradox/win32/SystemErrorStatus.h"
 #include "platform/paradox/win32/WideText.h"
 #include "platform/paradox/win32/Win32File.h"
@@ -19,6 +20,11 @@ using win32::ToWide;
 DWORD Attributes(const std::string& path) {
   const auto wide = ToWide(path);
   return wide ? GetFileAttributesW(wide->c_str()) : INVALID_FILE_ATTRIBUTES;
+}
+
+Status DeviceStatus(const std::string& path, const char* kind) {
+  return Status(StatusCode::kNotATable, "'" + path + "' ist keine gewöhnliche Datei, sondern " +
+                                            kind + ", und wird nicht geöffnet.");
 }
 
 class Win32Env : public Env {
@@ -43,6 +49,7 @@ class Win32Env : public Env {
       if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
         return Status(StatusCode::kNotATable, "'" + path + "' ist ein Verzeichnis.");
       }
+      if (win32::IsDeviceName(path)) return DeviceStatus(path, "ein Gerät");
       if (mode == OpenMode::kRead && error == ERROR_ACCESS_DENIED) {
         return Status(StatusCode::kIoError, "Die Datei '" + path + "' darf nicht gelesen werden.");
       }
@@ -53,9 +60,7 @@ class Win32Env : public Env {
     const DWORD type = GetFileType(handle);
     if (type != FILE_TYPE_DISK) {
       CloseHandle(handle);
-      const char* kind = type == FILE_TYPE_PIPE ? "eine benannte Pipe" : "ein Gerät";
-      return Status(StatusCode::kNotATable, "'" + path + "' ist keine gewöhnliche Datei, sondern " +
-                                                kind + ", und wird nicht geöffnet.");
+      return DeviceStatus(path, type == FILE_TYPE_PIPE ? "eine benannte Pipe" : "ein Gerät");
     }
     return std::unique_ptr<File>(new win32::Win32File(handle, path));
   }
