@@ -1,12 +1,17 @@
 #include "platform/paradox/CompanionFiles.h"
 
 #include <algorithm>
+#include <cctype>
 #include <vector>
 
 #include "platform/paradox/PathNames.h"
 
 namespace px {
 namespace {
+
+char AsciiUpper(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 char AsciiLower(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
@@ -32,16 +37,39 @@ std::string Lower(std::string_view s) {
   return out;
 }
 
+struct TablePathParts {
+  std::string dir;     // to list
+  std::string prefix;  // to put before a companion's name: "" or the folder with its separator
+  std::string stem;    // the table's name without its extension
+};
+
+TablePathParts SplitTablePath(const std::string& db_path) {
+  const size_t slash = db_path.find_last_of(kPathSeparators);
+  const std::string name = BaseName(db_path);
+  const size_t dot = name.find_last_of('.');
+  return {slash == std::string::npos ? "." : db_path.substr(0, slash),
+          slash == std::string::npos ? "" : db_path.substr(0, slash + 1),
+          dot == std::string::npos ? name : name.substr(0, dot)};
+}
+
+// .Xnn/.Ynn (nn: the field number in hex) and .XGn/.YGn.
+bool IsSecondaryIndexExtension(const std::string& extension) {
+  if (extension.size() != 3) return false;
+  const char kind = AsciiUpper(extension[0]);
+  if (kind != 'X' && kind != 'Y') return false;
+  const auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+  if (hex(extension[1]) && hex(extension[2])) return true;
+  return AsciiUpper(extension[1]) == 'G' && std::isalnum(static_cast<unsigned char>(extension[2]));
+}
+
 }  // namespace
 
 std::string CompanionFiles::FindOne(Env& env, const std::string& db_path,
                                     std::string_view extension) {
-  const size_t slash = db_path.find_last_of(kPathSeparators);
-  const std::string dir = slash == std::string::npos ? "." : db_path.substr(0, slash);
-  const std::string prefix = slash == std::string::npos ? "" : db_path.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? db_path : db_path.substr(slash + 1);
-  const size_t dot = name.find_last_of('.');
-  const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
+  const TablePathParts parts = SplitTablePath(db_path);
+  const std::string& dir = parts.dir;
+  const std::string& prefix = parts.prefix;
+  const std::string& stem = parts.stem;
   const std::string wanted = stem + std::string(extension);
 
   auto listing = env.ListDir(dir);
@@ -66,6 +94,44 @@ CompanionFiles CompanionFiles::Find(Env& env, const std::string& db_path) {
   files.validity_checks = FindOne(env, db_path, ".val");
   files.blobs = FindOne(env, db_path, ".mb");
   return files;
+}
+
+std::string CompanionFiles::FindSecondaryIndex(Env& env, const std::string& db_path) {
+  const TablePathParts parts = SplitTablePath(db_path);
+  const std::string& dir = parts.dir;
+  const std::string& prefix = parts.prefix;
+  const std::string& stem = parts.stem;
+  const auto same_stem = [&](const std::string& entry) {
+    if (entry.size() != stem.size() + 4 || entry[stem.size()] != '.') return false;
+    for (size_t i = 0; i < stem.size(); ++i) {
+      if (AsciiUpper(entry[i]) != AsciiUpper(stem[i])) return false;
+    }
+    return IsSecondaryIndexExtension(entry.substr(stem.size() + 1));
+  };
+  auto listing = env.ListDir(dir);
+  if (listing.ok()) {
+    std::vector<std::string> entries = std::move(listing.value());
+    std::sort(entries.begin(), entries.end());
+    for (const std::string& entry : entries) {
+      if (same_stem(entry)) return entry;
+    }
+    return "";
+  }
+  // Without a listing, try the names such an index can have.
+  static const char kHex[] = "0123456789ABCDEF";
+  for (const char kind : {'X', 'Y'}) {
+    std::vector<std::string> extensions;
+    for (int i = 0; i < 256; ++i) extensions.push_back({kind, kHex[i >> 4], kHex[i & 15]});
+    for (int i = 0; i < 10; ++i) extensions.push_back({kind, 'G', static_cast<char>('0' + i)});
+    for (const std::string& upper : extensions) {
+      std::string lower = upper;
+      for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      for (const std::string& extension : {upper, lower}) {
+        if (env.Exists(prefix + stem + "." + extension)) return stem + "." + extension;
+      }
+    }
+  }
+  return "";
 }
 
 }  // namespace px

@@ -16,6 +16,10 @@ struct CompanionFiles {
   // when there is none.
   static std::string FindOne(Env& env, const std::string& db_path, std::string_view extension);
 
+  // The file name (without its folder) of a secondary index of the table
+  // (.Xnn, .Ynn, .XGn, .YGn), or "" when it has none.
+  static std::string FindSecondaryIndex(Env& env, const std::string& db_path);
+
   std::string primary_index;    // .PX
   std::string validity_checks;  // .VAL
   std::string blobs;            // .MB

@@ -95,7 +95,7 @@ class TableWriter {
   Status Refuse(const std::string& why) const;
   Status CheckSize(std::span<const uint8_t> record) const;
   Status CheckBlobs(std::span<const uint8_t> record, std::span<const uint8_t> old_record) const;
-  Status FindSecondaryIndexes() const;
+  Status CheckNoSecondaryIndex() const;
 
   // Keys.
   std::span<const uint8_t> KeyOf(std::span<const uint8_t> record) const;

@@ -2,79 +2,24 @@
 #include "platform/paradox/TableWriter.h"
 
 #include <algorithm>
-#include <cctype>
 
+#include "platform/paradox/CompanionFiles.h"
 #include "platform/paradox/DamageRules.h"
-#include "platform/paradox/PathNames.h"
 #include "platform/paradox/SortOrder.h"
 #include "platform/paradox/Table.h"
 
 namespace px {
-namespace {
-
-char Upper(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-// .Xnn/.Ynn (nn: the field number in hex) and .XGn/.YGn.
-bool IsSecondaryIndexExtension(const std::string& extension) {
-  if (extension.size() != 3) return false;
-  const char kind = Upper(extension[0]);
-  if (kind != 'X' && kind != 'Y') return false;
-  const auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
-  if (hex(extension[1]) && hex(extension[2])) return true;
-  return Upper(extension[1]) == 'G' && std::isalnum(static_cast<unsigned char>(extension[2]));
-}
-
-}  // namespace
 
 Status TableWriter::Refuse(const std::string& why) const {
   return Status(StatusCode::kUnsupported,
                 "Die Tabelle '" + t_.path() + "' kann nicht sicher geändert werden: " + why + ".");
 }
 
-Status TableWriter::FindSecondaryIndexes() const {
-  const size_t slash = t_.path().find_last_of(kPathSeparators);
-  const std::string dir = slash == std::string::npos ? "." : t_.path().substr(0, slash);
-  const std::string prefix = slash == std::string::npos ? "" : t_.path().substr(0, slash + 1);
-  const std::string name = BaseName(t_.path());
-  const size_t dot = name.find_last_of('.');
-  const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
-  const auto same_stem = [&](const std::string& entry) {
-    if (entry.size() != stem.size() + 4 || entry[stem.size()] != '.') return false;
-    for (size_t i = 0; i < stem.size(); ++i) {
-      if (Upper(entry[i]) != Upper(stem[i])) return false;
-    }
-    return IsSecondaryIndexExtension(entry.substr(stem.size() + 1));
-  };
-  const auto refuse = [&](const std::string& found) {
-    return Refuse("zu ihr gehört der Sekundärindex '" + found +
-                  "', den diese Anwendung nicht fortschreiben kann");
-  };
-  auto listing = env_.ListDir(dir);
-  if (listing.ok()) {
-    std::vector<std::string> entries = std::move(listing.value());
-    std::sort(entries.begin(), entries.end());
-    for (const std::string& entry : entries) {
-      if (same_stem(entry)) return refuse(entry);
-    }
-    return Status::Ok();
-  }
-  // Without a listing, try the names such an index can have.
-  static const char kHex[] = "0123456789ABCDEF";
-  for (const char kind : {'X', 'Y'}) {
-    std::vector<std::string> extensions;
-    for (int i = 0; i < 256; ++i) extensions.push_back({kind, kHex[i >> 4], kHex[i & 15]});
-    for (int i = 0; i < 10; ++i) extensions.push_back({kind, 'G', static_cast<char>('0' + i)});
-    for (const std::string& upper : extensions) {
-      std::string lower = upper;
-      for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-      for (const std::string& extension : {upper, lower}) {
-        if (env_.Exists(prefix + stem + "." + extension)) return refuse(stem + "." + extension);
-      }
-    }
-  }
-  return Status::Ok();
+Status TableWriter::CheckNoSecondaryIndex() const {
+  const std::string found = CompanionFiles::FindSecondaryIndex(env_, t_.path());
+  if (found.empty()) return Status::Ok();
+  return Refuse("zu ihr gehört der Sekundärindex '" + found +
+                "', den diese Anwendung nicht fortschreiben kann");
 }
 
 Status TableWriter::PrepareForWriting() {
@@ -84,7 +29,7 @@ Status TableWriter::PrepareForWriting() {
     return Status(StatusCode::kCorrupt, *rebuild);
   }
   if (h.index_update_required != 0) return Refuse("sie ist als neu aufzubauen markiert");
-  PX_RETURN_IF_ERROR(FindSecondaryIndexes());
+  PX_RETURN_IF_ERROR(CheckNoSecondaryIndex());
   PX_RETURN_IF_ERROR(CheckBlockCounts());
 
   key_length_ = 0;
