@@ -58,7 +58,7 @@ std::vector<RollbackJournal::TableFile> TableWriter::JournalFiles() const {
 Status TableWriter::Post(const Change& change, uint64_t* ordinal) {
   PX_RETURN_IF_ERROR(BeginChange(true));
   LockRelease unlock{*this};
-  PX_RETURN_IF_ERROR(RefreshLocked(false));
+  PX_RETURN_IF_ERROR(RefreshLocked());
   PX_RETURN_IF_ERROR(PrepareForWriting());
   t_.DropCachedBlocks();
 
@@ -229,7 +229,7 @@ Status TableWriter::LockRecord(uint64_t ordinal, std::span<const uint8_t> record
   PX_RETURN_IF_ERROR(CheckSize(record));
   PX_RETURN_IF_ERROR(BeginChange(false));
   LockRelease unlock{*this};
-  PX_RETURN_IF_ERROR(RefreshLocked(false));
+  PX_RETURN_IF_ERROR(RefreshLocked());
   // A record that could not be posted should not be edited either.
   PX_RETURN_IF_ERROR(PrepareForWriting());
   PX_RETURN_IF_ERROR(locks_.LockRecord(LockHash(record)));

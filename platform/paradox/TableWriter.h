@@ -79,7 +79,7 @@ class TableWriter {
   // span goes back to holding it shared.
   void ReleaseLock();
   Status RollBackHotJournal();
-  Status RefreshLocked(bool force);
+  Status RefreshLocked();
   // Reads header, chain, free list and .px again; on failure the table
   // shows no records until a later reload succeeds.
   Status Reload();

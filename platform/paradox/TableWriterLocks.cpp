@@ -36,7 +36,7 @@ Status TableWriter::BeginRead() {
     return Status::Ok();
   }
   PX_RETURN_IF_ERROR(ViewConsistently(false));
-  Status status = RefreshLocked(false);
+  Status status = RefreshLocked();
   if (!status.ok()) {
     locks_.Unlock();
     return status;

@@ -11,13 +11,13 @@ namespace px {
 
 Status TableWriter::Refresh() {
   PX_RETURN_IF_ERROR(ViewConsistently(false));
-  Status status = RefreshLocked(false);
+  Status status = RefreshLocked();
   ReleaseLock();
   return status;
 }
 
-Status TableWriter::RefreshLocked(bool force) {
-  if (!force && !stale_) {
+Status TableWriter::RefreshLocked() {
+  if (!stale_) {
     std::vector<uint8_t> fixed(TableHeader::kMinimumBytes);
     size_t present = 0;
     PX_RETURN_IF_ERROR(ReadPadded(file_, 0, fixed, &present));
