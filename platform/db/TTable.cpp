@@ -256,6 +256,6 @@ void TTable::InternalEndRows() {
 }
 
 void TTable::InternalRefresh() {
-  px::Status status = table_->Refresh();
+  px::Status status = table_->ReReadIfChanged();
   if (!status.ok()) ThrowEngineError(status);
 }

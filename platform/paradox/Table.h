@@ -80,7 +80,7 @@ class Table {
   const TableHeader& header() const { return structure_.header; }
   const BlockChain& chain() const { return structure_.chain; }
   const std::vector<uint16_t>& free_blocks() const { return structure_.free_blocks; }
-  // The .PX as read when the table was opened or last re-read (Refresh);
+  // The .PX as read when the table was opened or last re-read (ReReadIfChanged);
   // this handle's own posts keep their own copy of the index up to date.
   const PrimaryIndex* primary_index() const { return primary_index_.get(); }
   const ValidityChecks* validity_checks() const { return validity_checks_.get(); }
@@ -119,7 +119,7 @@ class Table {
   void UnlockRecord();
   // Re-reads the header and the block chain when another program changed the
   // table since this handle last looked.
-  Status Refresh();
+  Status ReReadIfChanged();
 
   // One state for a span of reads (a scan, a dump, a batch of rows): takes
   // the shared lock that posts wait for, re-reads header and chain when
@@ -131,7 +131,7 @@ class Table {
   Status BeginRead();
   void EndRead();
   // Goes up whenever this handle's view of the table changes: its own post,
-  // or a re-read after another program's (Refresh, BeginRead). A caller that
+  // or a re-read after another program's (ReReadIfChanged, BeginRead). A caller that
   // remembers it knows when rows it showed may be out of date.
   uint64_t generation() const;
   // Whether opening the table rolled back the journal of a writer that died

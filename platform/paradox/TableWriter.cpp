@@ -56,9 +56,9 @@ std::vector<RollbackJournal::TableFile> TableWriter::JournalFiles() const {
 }
 
 Status TableWriter::Post(const Change& change, uint64_t* ordinal) {
-  PX_RETURN_IF_ERROR(BeginChange(true));
-  LockRelease unlock{*this};
-  PX_RETURN_IF_ERROR(RefreshLocked());
+  PX_RETURN_IF_ERROR(TakeWriteLockToChange(true));
+  ReleaseWriteLockOnExit unlock{*this};
+  PX_RETURN_IF_ERROR(ReReadIfChangedUnderLock());
   PX_RETURN_IF_ERROR(PrepareForWriting());
   t_.DropCachedBlocks();
 
@@ -77,7 +77,7 @@ Status TableWriter::Post(const Change& change, uint64_t* ordinal) {
       // Memory no longer matches the files: read them again. A block that
       // did not look as the chain said means another program wrote without
       // our lock's knowledge; one more try on the fresh state settles it.
-      PX_RETURN_IF_ERROR(Reload());
+      PX_RETURN_IF_ERROR(ReReadNow());
       PX_RETURN_IF_ERROR(PrepareForWriting());
       if (editor.stale() && attempt == 0) continue;
       return status;
@@ -87,7 +87,7 @@ Status TableWriter::Post(const Change& change, uint64_t* ordinal) {
     status = Commit(editor);
     if (!status.ok()) {
       // The files are back as they were (or will be at the next open).
-      (void)Reload();
+      (void)ReReadNow();
       return status;
     }
     return Status::Ok();
@@ -227,9 +227,9 @@ Status TableWriter::Delete(uint64_t ordinal, std::span<const uint8_t> record) {
 
 Status TableWriter::LockRecord(uint64_t ordinal, std::span<const uint8_t> record, Record* fresh) {
   PX_RETURN_IF_ERROR(CheckSize(record));
-  PX_RETURN_IF_ERROR(BeginChange(false));
-  LockRelease unlock{*this};
-  PX_RETURN_IF_ERROR(RefreshLocked());
+  PX_RETURN_IF_ERROR(TakeWriteLockToChange(false));
+  ReleaseWriteLockOnExit unlock{*this};
+  PX_RETURN_IF_ERROR(ReReadIfChangedUnderLock());
   // A record that could not be posted should not be edited either.
   PX_RETURN_IF_ERROR(PrepareForWriting());
   PX_RETURN_IF_ERROR(locks_.LockRecord(LockHash(record)));

@@ -45,7 +45,9 @@ class TableWriter {
   Status Delete(uint64_t ordinal, std::span<const uint8_t> record);
   Status LockRecord(uint64_t ordinal, std::span<const uint8_t> record, Record* fresh);
   void UnlockRecord();
-  Status Refresh();
+  // Takes the write lock shared and re-reads if another program has posted
+  // since this handle last looked (Table::ReReadIfChanged).
+  Status ReReadIfChanged();
   Status BeginRead();
   void EndRead();
   bool rolled_back_on_open() const { return rolled_back_on_open_; }
@@ -67,22 +69,35 @@ class TableWriter {
   // Runs `change` as one post under the write lock; `ordinal` (may be null)
   // gets the record's place afterwards.
   Status Post(const Change& change, uint64_t* ordinal);
-  Status ViewConsistently(bool keep_exclusive);
-  // The start of every change: refused for a read-only table, else the
-  // consistent view of ViewConsistently (its lock released by a LockRelease).
-  Status BeginChange(bool keep_exclusive);
-  struct LockRelease {
-    TableWriter& writer;
-    ~LockRelease() { writer.ReleaseLock(); }
-  };
-  // Ends what ViewConsistently took: lets go of the lock, or inside a read
+
+  // Sharing (TableWriterLocks.cpp).
+  //
+  // Takes the table's write lock, shared (no post of another program runs
+  // meanwhile) or exclusive (for a post of ours), after rolling back the
+  // journal of a writer that died in the middle of a post.
+  Status TakeWriteLock(bool exclusive);
+  // The start of every change: refused for a read-only table or one the
+  // label application's engine holds, else TakeWriteLock.
+  Status TakeWriteLockToChange(bool exclusive);
+  // Ends what TakeWriteLock took: lets go of the lock, or inside a read
   // span goes back to holding it shared.
-  void ReleaseLock();
+  void ReleaseWriteLock();
+  struct ReleaseWriteLockOnExit {
+    TableWriter& writer;
+    ~ReleaseWriteLockOnExit() { writer.ReleaseWriteLock(); }
+  };
   Status RollBackHotJournal();
-  Status RefreshLocked();
-  // Reads header, chain, free list and .px again; on failure the table
-  // shows no records until a later reload succeeds.
-  Status Reload();
+
+  // Re-reading (TableWriterReRead.cpp).
+  //
+  // Under the write lock: re-reads (ReReadNow) when the header shows that
+  // another program has posted since this handle last looked, or when what
+  // it holds in memory may differ from the files.
+  Status ReReadIfChangedUnderLock();
+  // Re-reads header, chain, free list and .px whatever they say; on failure
+  // the table shows no records until a later re-read succeeds.
+  Status ReReadNow();
+
   Status PrepareForWriting();
   // The checker's damage rules, on the state about to be written.
   Status CheckBlockCounts() const;
@@ -127,7 +142,7 @@ class TableWriter {
   bool rolled_back_on_open_ = false;
   bool opening_ = false;
   bool prepared_ = false;  // checks passed and index loaded for the current state
-  bool stale_ = false;     // memory may differ from the files: reload before use
+  bool stale_ = false;     // memory may differ from the files: re-read before use
   std::unique_ptr<File> px_file_;
   std::unique_ptr<File> val_file_;
   std::optional<IndexTree> index_;

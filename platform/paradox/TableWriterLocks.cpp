@@ -12,7 +12,7 @@ namespace px {
 
 Status TableWriter::BeginOpen() {
   opening_ = true;
-  Status status = ViewConsistently(false);
+  Status status = TakeWriteLock(false);
   opening_ = false;
   return status;
 }
@@ -22,7 +22,7 @@ void TableWriter::EndOpen() {
   stale_ = false;  // the open has just read everything, after any roll back
 }
 
-void TableWriter::ReleaseLock() {
+void TableWriter::ReleaseWriteLock() {
   if (read_depth_ > 0) {
     locks_.Downgrade();
   } else {
@@ -35,8 +35,8 @@ Status TableWriter::BeginRead() {
     ++read_depth_;
     return Status::Ok();
   }
-  PX_RETURN_IF_ERROR(ViewConsistently(false));
-  Status status = RefreshLocked();
+  PX_RETURN_IF_ERROR(TakeWriteLock(false));
+  Status status = ReReadIfChangedUnderLock();
   if (!status.ok()) {
     locks_.Unlock();
     return status;
@@ -53,7 +53,7 @@ void TableWriter::EndRead() {
   if (--read_depth_ == 0) locks_.Unlock();
 }
 
-Status TableWriter::BeginChange(bool keep_exclusive) {
+Status TableWriter::TakeWriteLockToChange(bool exclusive) {
   if (t_.read_only()) {
     return Status(StatusCode::kReadOnly,
                   "Die Tabelle '" + t_.path() + "' ist nur zum Lesen geöffnet.");
@@ -61,18 +61,18 @@ Status TableWriter::BeginChange(bool keep_exclusive) {
   // Checked before anything is written (a dead writer's journal included):
   // the label application's engine would not see it.
   PX_RETURN_IF_ERROR(BdeLockFiles::CheckNotInUse(env_, resolved_paths_[0], t_.path()));
-  return ViewConsistently(keep_exclusive);
+  return TakeWriteLock(exclusive);
 }
 
-Status TableWriter::ViewConsistently(bool keep_exclusive) {
+Status TableWriter::TakeWriteLock(bool exclusive) {
   const auto deadline = std::chrono::steady_clock::now() + TableLocks::kWait;
   while (true) {
-    Status locked = keep_exclusive ? locks_.LockExclusive() : locks_.LockShared();
+    Status locked = exclusive ? locks_.LockExclusive() : locks_.LockShared();
     if (!locked.ok()) {
       // A file system without byte-range locks (some network shares) can
       // still be read; only posts and journals need the locks.
       const bool unsupported = locked.code() != StatusCode::kLocked;
-      if (unsupported && !keep_exclusive && !env_.Exists(journal_path_)) return Status::Ok();
+      if (unsupported && !exclusive && !env_.Exists(journal_path_)) return Status::Ok();
       return locked;
     }
     if (!env_.Exists(journal_path_)) return Status::Ok();
@@ -85,7 +85,7 @@ Status TableWriter::ViewConsistently(bool keep_exclusive) {
                         " Öffnen Sie sie einmal mit Schreibrecht, damit die unvollständige "
                         "Änderung zurückgenommen wird.");
     }
-    if (!keep_exclusive) {
+    if (!exclusive) {
       Status exclusive = locks_.LockExclusive(std::chrono::milliseconds(0));
       if (!exclusive.ok()) {
         // Other readers hold the byte shared: let go, so that two of us
@@ -102,7 +102,7 @@ Status TableWriter::ViewConsistently(bool keep_exclusive) {
       locks_.Unlock();
       return rolled_back;
     }
-    if (!keep_exclusive) return locks_.LockShared(std::chrono::milliseconds(0));
+    if (!exclusive) return locks_.LockShared(std::chrono::milliseconds(0));
     return Status::Ok();
   }
 }

@@ -9,24 +9,24 @@
 
 namespace px {
 
-Status TableWriter::Refresh() {
-  PX_RETURN_IF_ERROR(ViewConsistently(false));
-  Status status = RefreshLocked();
-  ReleaseLock();
+Status TableWriter::ReReadIfChanged() {
+  PX_RETURN_IF_ERROR(TakeWriteLock(false));
+  Status status = ReReadIfChangedUnderLock();
+  ReleaseWriteLock();
   return status;
 }
 
-Status TableWriter::RefreshLocked() {
+Status TableWriter::ReReadIfChangedUnderLock() {
   if (!stale_) {
     std::vector<uint8_t> fixed(TableHeader::kMinimumBytes);
     size_t present = 0;
     PX_RETURN_IF_ERROR(ReadPadded(file_, 0, fixed, &present));
     if (structure_.header.UnchangedIn(std::span(fixed).first(present))) return Status::Ok();
   }
-  return Reload();
+  return ReReadNow();
 }
 
-Status TableWriter::Reload() {
+Status TableWriter::ReReadNow() {
   ++generation_;
   stale_ = true;
   prepared_ = false;

@@ -35,8 +35,8 @@ void Table::UnlockRecord() {
   writer_->UnlockRecord();
 }
 
-Status Table::Refresh() {
-  return writer_->Refresh();
+Status Table::ReReadIfChanged() {
+  return writer_->ReReadIfChanged();
 }
 
 Status Table::BeginRead() {

@@ -87,7 +87,7 @@ TEST(BdeLockFilesTest, AHeldLockFileRefusesPostsAndEditsButNotReads) {
   EXPECT_EQ(writetest::Snapshot(env, path), before);
   EXPECT_FALSE(env.Exists(path + "-journal"));
   // Reading goes on, in this handle and in a new one.
-  EXPECT_TRUE(table->Refresh().ok());
+  EXPECT_TRUE(table->ReReadIfChanged().ok());
   EXPECT_EQ(writetest::ReadAll(*table), records);
   EXPECT_EQ(writetest::ReadRows(env, path).size(), 11u);
 

@@ -111,8 +111,8 @@ TEST_P(SharingTest, EachHandleWorksOnWhatTheOtherPosted) {
   EXPECT_EQ(fresh.bytes, Encode(KeyedRow(4, "von b")));
   a_->UnlockRecord();
 
-  // Refresh shows a reader the other's changes.
-  ASSERT_TRUE(a_->Refresh().ok());
+  // ReReadIfChanged shows a reader the other's changes.
+  ASSERT_TRUE(a_->ReReadIfChanged().ok());
   EXPECT_EQ(a_->RecordCount(), 31u);
   EXPECT_EQ(writetest::ReadAll(*a_), writetest::ReadAll(*b_));
   EXPECT_EQ(writetest::Findings(*env_, path_), "");
