@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "platform/paradox/Env.h"
-#include "platform/paradox/FieldType.h"
 #include "platform/paradox/Status.h"
 #include "platform/paradox/TableHeader.h"
 
