@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/paradox/ByteCoding.h"
+#include "platform/paradox/MessageNumbers.h"
 #include "platform/paradox/Table.h"
 
 namespace px {
@@ -82,7 +83,7 @@ Status TableWriter::CheckOrder(ChainEditor& editor, size_t chain_index) const {
   const std::string name = structure_.header.sort_order_name.empty()
                                ? std::string("ascii")
                                : structure_.header.sort_order_name;
-  return Refuse("ihre Datensätze (Block " + std::to_string(block.number()) +
+  return Refuse("ihre Datensätze (Block " + N(block.number()) +
                 ") stehen nicht in der Reihenfolge, die die Sortierfolge '" + name + "' verlangt");
 }
 

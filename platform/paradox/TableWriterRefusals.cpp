@@ -5,6 +5,7 @@
 
 #include "platform/paradox/CompanionFiles.h"
 #include "platform/paradox/DamageRules.h"
+#include "platform/paradox/MessageNumbers.h"
 #include "platform/paradox/SortOrder.h"
 #include "platform/paradox/Table.h"
 
@@ -53,7 +54,7 @@ Status TableWriter::PrepareForWriting() {
     }
     for (size_t i = 0; i < structure_.chain.size(); ++i) {
       if (structure_.chain[i].record_count == 0 && structure_.chain.size() > 1) {
-        return Refuse("Block " + std::to_string(structure_.chain[i].number) + " ist leer");
+        return Refuse("Block " + N(structure_.chain[i].number) + " ist leer");
       }
     }
     key_order_.emplace(key_fields, SortOrder::ForName(h.sort_order_name));
@@ -150,9 +151,8 @@ Status TableWriter::CheckRecords() {
 Status TableWriter::CheckSize(std::span<const uint8_t> record) const {
   if (record.size() == structure_.header.record_size) return Status::Ok();
   return Status(StatusCode::kInvalidValue, "Ein Datensatz der Tabelle '" + t_.path() + "' hat " +
-                                               std::to_string(structure_.header.record_size) +
-                                               " Bytes, nicht " + std::to_string(record.size()) +
-                                               ".");
+                                               N(structure_.header.record_size) + " Bytes, nicht " +
+                                               N(record.size()) + ".");
 }
 
 Status TableWriter::CheckBlobs(std::span<const uint8_t> record,
