@@ -17,9 +17,9 @@ namespace px {
 struct IndexLayout {
   std::vector<FieldDescriptor> key_fields;  // the table's leading fields
   uint32_t block_size = 2048;               // the .PX's own, independent of the table's
-  uint8_t version_id = 0x0C;                // the table's 0x39
-  uint8_t sort_order_id = 0;                // the table's 0x29
-  uint8_t sync_counter = 0;                 // follows the table's change counter (0x2D)
+  uint8_t version_id = 0x0C;                // the table's version byte
+  uint8_t sort_order_id = 0;                // the table's sort-order byte
+  uint8_t sync_counter = 0;                 // follows the table's change counter
   uint32_t encryption_key = 0;              // 0: blocks are written plain
   std::string raw_table_name;               // "<base>.PX", in the table's code page
 };

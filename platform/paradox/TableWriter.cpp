@@ -127,7 +127,8 @@ Status TableWriter::Commit(const ChainEditor& editor) {
       PX_RETURN_IF_ERROR(index_->EncodeBlock(*px_file_, number, &image));
       post.Write(px_index, index_->BlockOffset(number), image);
     }
-    // The .px sync counter moves with .db 0x2D, keeping whatever relation they had.
+    // The .px sync counter moves with the .db change counter, keeping whatever
+    // relation they had.
     index_header = index_->EncodeHeader(static_cast<uint8_t>(index_->sync_counter() + 1));
     WriteChangedSpan(post, px_index, index_->raw_header(), index_header);
   }
