@@ -176,12 +176,7 @@ StatusOr<uint64_t> TableWriter::Update(uint64_t ordinal, std::span<const uint8_t
       [&](ChainEditor& editor, Position* where) -> Status {
         std::vector<uint8_t> r(new_record.begin(), new_record.end());
         Position p;
-        if (key_order_) {
-          PX_RETURN_IF_ERROR(Find(editor, KeyOf(old_record), &p));
-          if (!p.found) return Gone();
-        } else {
-          PX_RETURN_IF_ERROR(FindUnkeyed(ordinal, old_record, &p));
-        }
+        PX_RETURN_IF_ERROR(FindRecord(editor, ordinal, old_record, &p));
         PX_RETURN_IF_ERROR(locks_.CheckRecordFree(LockHash(old_record)));
         auto block = editor.Block(p.chain_index);
         if (!block.ok()) return block.status();
@@ -212,12 +207,7 @@ Status TableWriter::Delete(uint64_t ordinal, std::span<const uint8_t> record) {
   PX_RETURN_IF_ERROR(Post(
       [&](ChainEditor& editor, Position*) -> Status {
         Position p;
-        if (key_order_) {
-          PX_RETURN_IF_ERROR(Find(editor, KeyOf(record), &p));
-          if (!p.found) return Gone();
-        } else {
-          PX_RETURN_IF_ERROR(FindUnkeyed(ordinal, record, &p));
-        }
+        PX_RETURN_IF_ERROR(FindRecord(editor, ordinal, record, &p));
         PX_RETURN_IF_ERROR(locks_.CheckRecordFree(hash));
         return editor.Remove(p.chain_index, p.slot);
       },
@@ -235,16 +225,10 @@ Status TableWriter::LockRecord(uint64_t ordinal, std::span<const uint8_t> record
   PX_RETURN_IF_ERROR(PrepareForWriting());
   PX_RETURN_IF_ERROR(locks_.LockRecord(LockHash(record)));
   t_.DropCachedBlocks();
+  ChainEditor reader(file_, t_.path(), structure_.header, structure_.chain,
+                     structure_.free_blocks, key_length_, nullptr);
   Position p;
-  Status found;
-  if (key_order_) {
-    ChainEditor reader(file_, t_.path(), structure_.header, structure_.chain,
-                       structure_.free_blocks, key_length_, nullptr);
-    found = Find(reader, KeyOf(record), &p);
-    if (found.ok() && !p.found) found = Gone();
-  } else {
-    found = FindUnkeyed(ordinal, record, &p);
-  }
+  Status found = FindRecord(reader, ordinal, record, &p);
   if (found.ok()) found = t_.ReadRecord(OrdinalOf(p.chain_index, p.slot), fresh);
   if (!found.ok()) locks_.UnlockRecord();
   return found;

@@ -119,6 +119,9 @@ class TableWriter {
   // Where `key` is or would go, found through the chain's first keys.
   Status Find(ChainEditor& editor, std::span<const uint8_t> key, Position* position) const;
   Status FindUnkeyed(uint64_t ordinal, std::span<const uint8_t> record, Position* position);
+  // Where the record read as `record` at `ordinal` is now; Gone() when it is no more.
+  Status FindRecord(ChainEditor& editor, uint64_t ordinal, std::span<const uint8_t> record,
+                    Position* position);
   void AssignAutoIncrement(std::vector<uint8_t>& record, bool fill_blank);
   uint64_t OrdinalOf(size_t chain_index, uint32_t slot) const;
 

@@ -119,6 +119,13 @@ Status TableWriter::Find(ChainEditor& editor, std::span<const uint8_t> key,
   return Status::Ok();
 }
 
+Status TableWriter::FindRecord(ChainEditor& editor, uint64_t ordinal,
+                               std::span<const uint8_t> record, Position* position) {
+  if (!key_order_) return FindUnkeyed(ordinal, record, position);
+  PX_RETURN_IF_ERROR(Find(editor, KeyOf(record), position));
+  return position->found ? Status::Ok() : Gone();
+}
+
 Status TableWriter::FindUnkeyed(uint64_t ordinal, std::span<const uint8_t> record,
                                 Position* position) {
   const auto locate = [&](uint64_t at) {
