@@ -13,6 +13,7 @@
 #include <random>
 #include <vector>
 
+#include "platform/paradox/PathNames.h"
 #include "platform/paradox/SystemErrorText.h"
 
 namespace reg {
@@ -23,13 +24,6 @@ RegResult WriteFailure(const std::string& path, int error) {
                                                                            : RegCode::kIoError;
   return RegResult(code, "Die Datei '" + path + "' konnte nicht geschrieben werden (" +
                              px::SystemErrorText(error) + ").");
-}
-
-std::string ParentDirectory(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
 }
 
 bool WriteAll(int fd, std::string_view data) {
@@ -94,7 +88,7 @@ RegResult ReplaceFileAtomically(const std::string& path, const FileIdentity& exp
     char resolved[PATH_MAX];
     if (::realpath(path.c_str(), resolved) != nullptr) target = resolved;
   }
-  const std::string directory = ParentDirectory(target);
+  const std::string directory = px::DirName(target);
 
   std::random_device random;
   std::string temp;
