@@ -9,6 +9,9 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+
+#include "platform/paradox/PathNames.h"
 
 namespace px::posix {
 namespace {
@@ -20,11 +23,6 @@ bool SameNameIgnoringCase(const char* a, const char* b) {
     }
   }
   return *a == *b;
-}
-
-const char* BaseName(const char* path) {
-  const char* slash = std::strrchr(path, '/');
-  return slash == nullptr ? path : slash + 1;
 }
 
 bool IsNumber(const char* name) {
@@ -52,7 +50,7 @@ bool HasOpen(int fd_dir, const struct stat& target, const char* name) {
     const ssize_t length = ::readlinkat(::dirfd(fds), entry->d_name, link, sizeof link - 1);
     if (length <= 0) continue;
     link[length] = '\0';
-    if (!SameNameIgnoringCase(BaseName(link), name)) continue;
+    if (!SameNameIgnoringCase(BaseName(link).c_str(), name)) continue;
     struct stat held;
     if (::fstatat(::dirfd(fds), entry->d_name, &held, 0) == 0 && held.st_dev == target.st_dev &&
         held.st_ino == target.st_ino) {
@@ -69,7 +67,7 @@ bool HasOpen(int fd_dir, const struct stat& target, const char* name) {
 bool OpenInAnotherProcess(const std::string& path) {
   struct stat target;
   if (::stat(path.c_str(), &target) != 0) return false;
-  const char* name = BaseName(path.c_str());
+  const std::string name = BaseName(path);
   DIR* proc = ::opendir("/proc");
   if (proc == nullptr) return false;
   const uid_t user = ::getuid();
@@ -86,7 +84,7 @@ bool OpenInAnotherProcess(const std::string& path) {
     const std::string fd_dir = std::string(entry->d_name) + "/fd";
     const int fds = ::openat(::dirfd(proc), fd_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fds < 0) continue;  // gone meanwhile, or not ours to look into
-    found = HasOpen(fds, target, name);
+    found = HasOpen(fds, target, name.c_str());
   }
   ::closedir(proc);
   return found;
