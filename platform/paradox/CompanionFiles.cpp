@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <vector>
 
 #include "platform/paradox/PathNames.h"
@@ -64,19 +65,26 @@ bool IsSecondaryIndexExtension(const std::string& extension) {
 
 }  // namespace
 
-std::string CompanionFiles::FindOne(Env& env, const std::string& db_path,
-                                    std::string_view extension) {
-  const TablePathParts parts = SplitTablePath(db_path);
-  const std::string& dir = parts.dir;
+namespace {
+
+// The folder's entries, sorted so that every run makes the same choice among
+// names differing only in case; nothing when the folder cannot be listed.
+std::optional<std::vector<std::string>> SortedListing(Env& env, const std::string& dir) {
+  auto listing = env.ListDir(dir);
+  if (!listing.ok()) return std::nullopt;
+  std::vector<std::string> entries = std::move(listing.value());
+  std::sort(entries.begin(), entries.end());
+  return entries;
+}
+
+std::string FindIn(Env& env, const TablePathParts& parts,
+                   const std::optional<std::vector<std::string>>& listing,
+                   std::string_view extension) {
   const std::string& prefix = parts.prefix;
   const std::string& stem = parts.stem;
   const std::string wanted = stem + std::string(extension);
-
-  auto listing = env.ListDir(dir);
-  if (listing.ok()) {
-    std::vector<std::string> entries = std::move(listing.value());
-    std::sort(entries.begin(), entries.end());  // the same choice on every run
-    for (const std::string& entry : entries) {
+  if (listing) {
+    for (const std::string& entry : *listing) {
       if (EqualsIgnoringCase(entry, wanted)) return prefix + entry;
     }
     return "";
@@ -88,11 +96,22 @@ std::string CompanionFiles::FindOne(Env& env, const std::string& db_path,
   return "";
 }
 
+}  // namespace
+
+std::string CompanionFiles::FindOne(Env& env, const std::string& db_path,
+                                    std::string_view extension) {
+  const TablePathParts parts = SplitTablePath(db_path);
+  return FindIn(env, parts, SortedListing(env, parts.dir), extension);
+}
+
 CompanionFiles CompanionFiles::Find(Env& env, const std::string& db_path) {
+  // One listing serves all three: an open should not list the folder per companion.
+  const TablePathParts parts = SplitTablePath(db_path);
+  const auto listing = SortedListing(env, parts.dir);
   CompanionFiles files;
-  files.primary_index = FindOne(env, db_path, ".px");
-  files.validity_checks = FindOne(env, db_path, ".val");
-  files.blobs = FindOne(env, db_path, ".mb");
+  files.primary_index = FindIn(env, parts, listing, ".px");
+  files.validity_checks = FindIn(env, parts, listing, ".val");
+  files.blobs = FindIn(env, parts, listing, ".mb");
   return files;
 }
 
