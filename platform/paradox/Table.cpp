@@ -60,10 +60,7 @@ Status Table::ReadStructure(const HeaderCheck& accept) {
   auto size = file_->Size();
   if (!size.ok()) return size.status();
   structure_.file_size = size.value();
-  structure_.chain.Clear();
-  structure_.records_before.clear();
-  structure_.free_blocks.clear();
-  block_cache_.Clear();
+  ForgetChain();
   PX_RETURN_IF_ERROR(ReadHeader());
   PX_RETURN_IF_ERROR(accept(structure_.header));
   PX_RETURN_IF_ERROR(WalkChain());
@@ -91,13 +88,17 @@ Status Table::ReReadStructure(Env& env) {
   if (status.ok()) status = ReadPrimaryIndex(env);
   if (!status.ok()) {
     // Whatever was read halfway must not be used.
-    structure_.chain.Clear();
-    structure_.records_before.clear();
-    structure_.free_blocks.clear();
+    ForgetChain();
     structure_.header.num_records = 0;
-    block_cache_.Clear();
   }
   return status;
+}
+
+void Table::ForgetChain() {
+  structure_.chain.Clear();
+  structure_.records_before.clear();
+  structure_.free_blocks.clear();
+  block_cache_.Clear();
 }
 
 void Table::DropCachedBlocks() {

@@ -155,6 +155,8 @@ class Table {
   // Reads the file's size, header, block chain and free list as they are now,
   // refused by `accept` before the chain is walked.
   Status ReadStructure(const HeaderCheck& accept);
+  // Nothing of a chain read before may outlive a new read, nor a failed one.
+  void ForgetChain();
   Status ReadPrimaryIndex(Env& env);
   Status ReadHeader();
   // kInvalidValue naming the table when it has no field `field`.
