@@ -60,23 +60,22 @@ Status PrimaryIndex::Walk(File& file, uint16_t block, uint8_t level, std::vector
   for (uint32_t i = 0; i < parsed->record_count; ++i) {
     const uint8_t* entry = bytes.data() + DataBlock::kHeaderSize + size_t{i} * record_size;
     const uint8_t* tail = entry + key_length_;
-    const int64_t child = DecodeIndexNumber(tail);
-    const int64_t count = DecodeIndexNumber(tail + 2);
-    if (child < 1 || child > 0xFFFF || count < 0) {
+    const uint16_t child = DecodeIndexNumber(tail);
+    const uint16_t count = DecodeIndexNumber(tail + 2);
+    if (child == 0) {
       return Corrupt("ungültiger Eintrag in Block " + std::to_string(block));
     }
     if (level == 1) {
-      leaves_.Append({entry, tail}, static_cast<uint16_t>(child), static_cast<uint32_t>(count));
+      leaves_.Append({entry, tail}, child, count);
     } else {
       uint64_t below = 0;
-      PX_RETURN_IF_ERROR(Walk(file, static_cast<uint16_t>(child), static_cast<uint8_t>(level - 1),
-                              visited, &below));
-      if (below != static_cast<uint64_t>(count)) {
+      PX_RETURN_IF_ERROR(Walk(file, child, static_cast<uint8_t>(level - 1), visited, &below));
+      if (below != count) {
         return Corrupt("Block " + std::to_string(block) + " zählt " + std::to_string(count) +
                        " Datensätze, darunter liegen " + std::to_string(below));
       }
     }
-    *records_below += static_cast<uint64_t>(count);
+    *records_below += count;
   }
   return Status::Ok();
 }

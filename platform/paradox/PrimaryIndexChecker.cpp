@@ -188,33 +188,32 @@ Status PrimaryIndexChecker::Walk(uint16_t block, uint8_t level, BlockResult* res
     const std::string which = "Eintrag " + N(i + 1) + " in Block " + N(block);
     ++entries_;
     if (i == 0) result->first_key.assign(entry, tail);
-    const int64_t child = DecodeIndexNumber(tail);
-    const int64_t count = DecodeIndexNumber(tail + 2);
+    const uint16_t child = DecodeIndexNumber(tail);
+    const uint16_t count = DecodeIndexNumber(tail + 2);
     if (DecodeFlippedInt({tail + 4, 2}) != 0) Tree(damage::IndexThirdField(i, block));
-    if (child < 1 || count < 0) {
+    if (child == 0) {
       Tree(which + " ist ungültig (Block " + std::to_string(child) + ", Anzahl " +
            std::to_string(count) + ")");
       result->ok = false;
       continue;
     }
-    result->records += static_cast<uint64_t>(count);
+    result->records += count;
     if (level == 1) {
-      VisitLeaf({entry, tail}, static_cast<uint16_t>(child), static_cast<uint32_t>(count));
+      VisitLeaf({entry, tail}, child, count);
       continue;
     }
     BlockResult below;
-    PX_RETURN_IF_ERROR(Walk(static_cast<uint16_t>(child), static_cast<uint8_t>(level - 1), &below));
+    PX_RETURN_IF_ERROR(Walk(child, static_cast<uint8_t>(level - 1), &below));
     if (!below.ok) {
       result->ok = false;
       continue;
     }
-    if (below.records != static_cast<uint64_t>(count)) {
-      Tree(which + " zählt " + N(static_cast<uint64_t>(count)) + " Datensätze, unter Block " +
-           N(static_cast<uint64_t>(child)) + " liegen " + N(below.records));
+    if (below.records != count) {
+      Tree(which + " zählt " + N(count) + " Datensätze, unter Block " + N(child) + " liegen " +
+           N(below.records));
     }
     if (below.first_key != std::vector<uint8_t>(entry, tail)) {
-      Tree("der Schlüssel von " + which + " ist nicht der erste Schlüssel von Block " +
-           N(static_cast<uint64_t>(child)));
+      Tree("der Schlüssel von " + which + " ist nicht der erste Schlüssel von Block " + N(child));
     }
   }
   return Status::Ok();
