@@ -6,36 +6,24 @@
 #include "platform/paradox/DamageRules.h"
 #include "platform/paradox/DataBlock.h"
 #include "platform/paradox/FileReading.h"
+#include "platform/paradox/FixedHeaderLayout.h"
 #include "platform/paradox/MessageNumbers.h"
 
 namespace px {
 namespace {
 
-// Offsets of the fields in the fixed part.
-constexpr size_t kRecordSizeAt = 0x00;
-constexpr size_t kHeaderSizeAt = 0x02;
-constexpr size_t kFileTypeAt = 0x04;
-constexpr size_t kBlockKibAt = 0x05;
-constexpr size_t kEntryCountAt = 0x06;
-constexpr size_t kUsedBlocksAt = 0x0A;
-constexpr size_t kFileBlocksAt = 0x0C;
-constexpr size_t kFirstBlockAt = 0x0E;
-constexpr size_t kLastBlockAt = 0x10;
-constexpr size_t kUnknown12At = 0x12;
-constexpr size_t kModifiedFlags1At = 0x14;
-constexpr size_t kRootBlockAt = 0x1E;
-constexpr size_t kLevelsAt = 0x20;
-constexpr size_t kKeyFieldCountAt = 0x21;
-constexpr size_t kEncryptionKeyAt = 0x25;
-constexpr size_t kSortOrderAt = 0x29;
-constexpr size_t kModifiedFlags2At = 0x2A;
-constexpr size_t kSyncCounterAt = IndexHeader::kSyncCounterOffset;
-constexpr size_t kVersionAt = 0x39;
-constexpr size_t kMaxBlocksAt = 0x3A;
-constexpr size_t kModificationCountAt = 0x49;
-constexpr size_t kFirstFreeAt = 0x4D;
-constexpr size_t kUsedHeaderBytesAt = 0x51;
-constexpr size_t kKeyFieldsAt = IndexHeader::kFixedSize;
+// The offsets of the fields only an index has beside the common ones.
+namespace at {
+using namespace fixed_header;
+constexpr size_t kRootBlock = 0x1E;
+constexpr size_t kLevels = 0x20;
+constexpr size_t kKeyFieldCount = 0x21;
+constexpr size_t kEncryptionKey = 0x25;
+constexpr size_t kSyncCounter = IndexHeader::kSyncCounterOffset;
+constexpr size_t kModificationCount = 0x49;
+constexpr size_t kKeyFields = IndexHeader::kFixedSize;
+}  // namespace at
+
 // After the key fields: a run-time pointer to the table name, then its area.
 constexpr size_t kNamePointerSize = 4;
 
@@ -61,7 +49,7 @@ Status IndexHeader::ReadBytes(File& file, uint64_t file_size, std::vector<uint8_
     bytes->resize(present);
     return Status::Ok();
   }
-  const uint16_t declared = LoadLe16(bytes->data() + kHeaderSizeAt);
+  const uint16_t declared = LoadLe16(bytes->data() + at::kHeaderSize);
   if (declared <= kFixedSize || declared > file_size) return Status::Ok();
   bytes->resize(declared);
   return ReadPadded(file, 0, *bytes, &present);
@@ -73,33 +61,33 @@ IndexHeader IndexHeader::Decode(std::span<const uint8_t> bytes) {
   std::vector<uint8_t> fixed(bytes.begin(), bytes.begin() + std::min(bytes.size(), kFixedSize));
   fixed.resize(kFixedSize, 0);
   const uint8_t* b = fixed.data();
-  h.record_size = LoadLe16(b + kRecordSizeAt);
-  h.header_size = LoadLe16(b + kHeaderSizeAt);
-  h.file_type = b[kFileTypeAt];
-  h.block_size = b[kBlockKibAt] * 1024u;
-  h.entry_count = LoadLe32(b + kEntryCountAt);
-  h.used_blocks = LoadLe16(b + kUsedBlocksAt);
-  h.file_blocks = LoadLe16(b + kFileBlocksAt);
-  h.first_block = LoadLe16(b + kFirstBlockAt);
-  h.last_block = LoadLe16(b + kLastBlockAt);
-  h.unknown12 = LoadLe16(b + kUnknown12At);
-  h.modified_flags1 = b[kModifiedFlags1At];
-  h.root_block = LoadLe16(b + kRootBlockAt);
-  h.levels = b[kLevelsAt];
-  h.key_field_count = LoadLe16(b + kKeyFieldCountAt);
-  h.encryption_key = LoadLe32(b + kEncryptionKeyAt);
-  h.sort_order_id = b[kSortOrderAt];
-  h.modified_flags2 = b[kModifiedFlags2At];
-  h.sync_counter = b[kSyncCounterAt];
-  h.version_id = b[kVersionAt];
-  h.max_blocks = LoadLe16(b + kMaxBlocksAt);
-  h.modification_count = LoadLe32(b + kModificationCountAt);
-  h.first_free_block = LoadLe16(b + kFirstFreeAt);
-  h.used_header_bytes = LoadLe16(b + kUsedHeaderBytesAt);
-  const size_t stored = bytes.size() > kKeyFieldsAt ? (bytes.size() - kKeyFieldsAt) / 2 : 0;
+  h.record_size = LoadLe16(b + at::kRecordSize);
+  h.header_size = LoadLe16(b + at::kHeaderSize);
+  h.file_type = b[at::kFileType];
+  h.block_size = b[at::kBlockSizeKib] * 1024u;
+  h.entry_count = LoadLe32(b + at::kRecordCount);
+  h.used_blocks = LoadLe16(b + at::kUsedBlocks);
+  h.file_blocks = LoadLe16(b + at::kFileBlocks);
+  h.first_block = LoadLe16(b + at::kFirstBlock);
+  h.last_block = LoadLe16(b + at::kLastBlock);
+  h.unknown12 = LoadLe16(b + at::kUnknown12);
+  h.modified_flags1 = b[at::kModifiedFlags1];
+  h.root_block = LoadLe16(b + at::kRootBlock);
+  h.levels = b[at::kLevels];
+  h.key_field_count = LoadLe16(b + at::kKeyFieldCount);
+  h.encryption_key = LoadLe32(b + at::kEncryptionKey);
+  h.sort_order_id = b[at::kSortOrderId];
+  h.modified_flags2 = b[at::kModifiedFlags2];
+  h.sync_counter = b[at::kSyncCounter];
+  h.version_id = b[at::kVersionId];
+  h.max_blocks = LoadLe16(b + at::kMaxBlocks);
+  h.modification_count = LoadLe32(b + at::kModificationCount);
+  h.first_free_block = LoadLe16(b + at::kFirstFreeBlock);
+  h.used_header_bytes = LoadLe16(b + at::kUsedHeaderBytes);
+  const size_t stored = bytes.size() > at::kKeyFields ? (bytes.size() - at::kKeyFields) / 2 : 0;
   const size_t count = std::min<size_t>(h.key_field_count, stored);
   for (size_t i = 0; i < count; ++i) {
-    h.key_fields.push_back({bytes[kKeyFieldsAt + 2 * i], bytes[kKeyFieldsAt + 2 * i + 1]});
+    h.key_fields.push_back({bytes[at::kKeyFields + 2 * i], bytes[at::kKeyFields + 2 * i + 1]});
   }
   return h;
 }
@@ -121,7 +109,7 @@ IndexHeader IndexHeader::New(std::span<const FieldDescriptor> key_fields, uint8_
   h.key_field_count = static_cast<uint16_t>(key_fields.size());
   h.version_id = version_id;
   h.modification_count = kNewModificationCount;
-  const size_t name_at = kKeyFieldsAt + 2 * key_fields.size() + kNamePointerSize;
+  const size_t name_at = at::kKeyFields + 2 * key_fields.size() + kNamePointerSize;
   const size_t name_area = version_id == kLevel7Version ? kLevel7NameArea : kOlderNameArea;
   const size_t name_length = std::min(raw_table_name.size(), name_area - 1);
   std::copy_n(raw_table_name.begin(), name_length, h.raw.begin() + name_at);
@@ -200,35 +188,35 @@ uint64_t IndexHeader::BlocksInFile(uint64_t file_size) const {
 std::vector<uint8_t> IndexHeader::Encode() const {
   std::vector<uint8_t> out = raw;
   const size_t needed =
-      std::max({size_t{header_size}, kFixedSize, kKeyFieldsAt + 2 * key_fields.size()});
+      std::max({size_t{header_size}, kFixedSize, at::kKeyFields + 2 * key_fields.size()});
   if (out.size() < needed) out.resize(needed, 0);
   uint8_t* b = out.data();
-  StoreLe16(b + kRecordSizeAt, record_size);
-  StoreLe16(b + kHeaderSizeAt, header_size);
-  b[kFileTypeAt] = file_type;
-  b[kBlockKibAt] = static_cast<uint8_t>(block_size / 1024);
-  StoreLe32(b + kEntryCountAt, entry_count);
-  StoreLe16(b + kUsedBlocksAt, used_blocks);
-  StoreLe16(b + kFileBlocksAt, file_blocks);
-  StoreLe16(b + kFirstBlockAt, first_block);
-  StoreLe16(b + kLastBlockAt, last_block);
-  StoreLe16(b + kUnknown12At, unknown12);
-  b[kModifiedFlags1At] = modified_flags1;
-  StoreLe16(b + kRootBlockAt, root_block);
-  b[kLevelsAt] = levels;
-  StoreLe16(b + kKeyFieldCountAt, key_field_count);
-  StoreLe32(b + kEncryptionKeyAt, encryption_key);
-  b[kSortOrderAt] = sort_order_id;
-  b[kModifiedFlags2At] = modified_flags2;
-  b[kSyncCounterAt] = sync_counter;
-  b[kVersionAt] = version_id;
-  StoreLe16(b + kMaxBlocksAt, max_blocks);
-  StoreLe32(b + kModificationCountAt, modification_count);
-  StoreLe16(b + kFirstFreeAt, first_free_block);
-  StoreLe16(b + kUsedHeaderBytesAt, used_header_bytes);
+  StoreLe16(b + at::kRecordSize, record_size);
+  StoreLe16(b + at::kHeaderSize, header_size);
+  b[at::kFileType] = file_type;
+  b[at::kBlockSizeKib] = static_cast<uint8_t>(block_size / 1024);
+  StoreLe32(b + at::kRecordCount, entry_count);
+  StoreLe16(b + at::kUsedBlocks, used_blocks);
+  StoreLe16(b + at::kFileBlocks, file_blocks);
+  StoreLe16(b + at::kFirstBlock, first_block);
+  StoreLe16(b + at::kLastBlock, last_block);
+  StoreLe16(b + at::kUnknown12, unknown12);
+  b[at::kModifiedFlags1] = modified_flags1;
+  StoreLe16(b + at::kRootBlock, root_block);
+  b[at::kLevels] = levels;
+  StoreLe16(b + at::kKeyFieldCount, key_field_count);
+  StoreLe32(b + at::kEncryptionKey, encryption_key);
+  b[at::kSortOrderId] = sort_order_id;
+  b[at::kModifiedFlags2] = modified_flags2;
+  b[at::kSyncCounter] = sync_counter;
+  b[at::kVersionId] = version_id;
+  StoreLe16(b + at::kMaxBlocks, max_blocks);
+  StoreLe32(b + at::kModificationCount, modification_count);
+  StoreLe16(b + at::kFirstFreeBlock, first_free_block);
+  StoreLe16(b + at::kUsedHeaderBytes, used_header_bytes);
   for (size_t i = 0; i < key_fields.size(); ++i) {
-    b[kKeyFieldsAt + 2 * i] = key_fields[i].type;
-    b[kKeyFieldsAt + 2 * i + 1] = key_fields[i].size_byte;
+    b[at::kKeyFields + 2 * i] = key_fields[i].type;
+    b[at::kKeyFields + 2 * i + 1] = key_fields[i].size_byte;
   }
   return out;
 }

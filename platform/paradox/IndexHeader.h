@@ -23,7 +23,7 @@ namespace px {
 // used with its table; a reader of the tree adds ValidateTree.
 struct IndexHeader {
   // Bytes of the fixed part; files shorter than this have no header.
-  static constexpr size_t kFixedSize = 0x58;
+  static constexpr size_t kFixedSize = fixed_header::kSize;
   static constexpr uint8_t kFileType = 1;
   // An entry is its key and three flipped 16-bit numbers: child block,
   // records below, 0.

@@ -5,6 +5,7 @@
 
 #include "platform/paradox/ByteCoding.h"
 #include "platform/paradox/FileReading.h"
+#include "platform/paradox/FixedHeaderLayout.h"
 
 namespace px {
 namespace {
@@ -12,34 +13,18 @@ namespace {
 // Where each field sits. The fixed part (0x00–0x57) is common to every
 // Paradox file; the data header (0x58–0x77) exists from level 4 on.
 namespace at {
-constexpr size_t kRecordSize = 0x00;
-constexpr size_t kHeaderSize = 0x02;
-constexpr size_t kFileType = 0x04;
-constexpr size_t kBlockSizeKib = 0x05;
-constexpr size_t kNumRecords = 0x06;
-constexpr size_t kUsedBlocks = 0x0A;
-constexpr size_t kFileBlocks = TableHeader::kFileBlocksAt;
-constexpr size_t kFirstBlock = 0x0E;
-constexpr size_t kLastBlock = 0x10;
-constexpr size_t kUnknown12 = 0x12;
-constexpr size_t kModifiedFlags1 = TableHeader::kModifiedFlags1At;
+using namespace fixed_header;
 constexpr size_t kFieldCount = 0x21;
 constexpr size_t kKeyFieldCount = 0x23;
 constexpr size_t kEncryption1 = 0x25;  // the key before level 4, a marker after
-constexpr size_t kSortOrderId = 0x29;
-constexpr size_t kModifiedFlags2 = TableHeader::kModifiedFlags2At;
 constexpr size_t kChangeCount1 = TableHeader::kChangeCount1At;
 constexpr size_t kChangeCount2 = TableHeader::kChangeCount2At;
 constexpr size_t kWriteProtected = 0x38;
-constexpr size_t kVersionId = 0x39;
-constexpr size_t kMaxBlocks = TableHeader::kMaxBlocksAt;
 constexpr size_t kUnknown3E = 0x3E;
 constexpr size_t kAutoIncrement = 0x49;
-constexpr size_t kFirstFreeBlock = 0x4D;
 constexpr size_t kIndexUpdateRequired = 0x4F;
-constexpr size_t kRealHeaderSize = 0x51;
 constexpr size_t kUnknown56 = 0x56;
-constexpr size_t kFixedEnd = 0x58;
+constexpr size_t kFixedEnd = fixed_header::kSize;
 
 constexpr size_t kVersionWord = 0x58;
 constexpr size_t kVersionWordAgain = 0x5A;
@@ -116,7 +101,7 @@ void DecodeFixedPart(const uint8_t* b, TableHeader* h) {
   h->header_size = LoadLe16(b + at::kHeaderSize);
   h->file_type = b[at::kFileType];
   h->block_size = b[at::kBlockSizeKib] * 1024u;
-  h->num_records = LoadLe32(b + at::kNumRecords);
+  h->num_records = LoadLe32(b + at::kRecordCount);
   h->used_blocks = LoadLe16(b + at::kUsedBlocks);
   h->file_blocks = LoadLe16(b + at::kFileBlocks);
   h->first_block = LoadLe16(b + at::kFirstBlock);
@@ -137,7 +122,7 @@ void DecodeFixedPart(const uint8_t* b, TableHeader* h) {
   h->auto_increment = LoadLe32(b + at::kAutoIncrement);
   h->first_free_block = LoadLe16(b + at::kFirstFreeBlock);
   h->index_update_required = b[at::kIndexUpdateRequired];
-  h->real_header_size = LoadLe16(b + at::kRealHeaderSize);
+  h->real_header_size = LoadLe16(b + at::kUsedHeaderBytes);
   h->unknown_56 = b[at::kUnknown56];
 }
 
@@ -207,7 +192,7 @@ void EncodeFixedPart(const TableHeader& h, uint8_t* b) {
   StoreLe16(b + at::kHeaderSize, h.header_size);
   b[at::kFileType] = h.file_type;
   b[at::kBlockSizeKib] = static_cast<uint8_t>(h.block_size / 1024);
-  StoreLe32(b + at::kNumRecords, h.num_records);
+  StoreLe32(b + at::kRecordCount, h.num_records);
   StoreLe16(b + at::kUsedBlocks, h.used_blocks);
   StoreLe16(b + at::kFileBlocks, h.file_blocks);
   StoreLe16(b + at::kFirstBlock, h.first_block);
@@ -230,7 +215,7 @@ void EncodeFixedPart(const TableHeader& h, uint8_t* b) {
   StoreLe32(b + at::kAutoIncrement, h.auto_increment);
   StoreLe16(b + at::kFirstFreeBlock, h.first_free_block);
   b[at::kIndexUpdateRequired] = h.index_update_required;
-  StoreLe16(b + at::kRealHeaderSize, h.real_header_size);
+  StoreLe16(b + at::kUsedHeaderBytes, h.real_header_size);
   b[at::kUnknown56] = h.unknown_56;
 }
 

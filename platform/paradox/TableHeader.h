@@ -7,6 +7,7 @@
 
 #include "platform/paradox/Env.h"
 #include "platform/paradox/FieldType.h"
+#include "platform/paradox/FixedHeaderLayout.h"
 #include "platform/paradox/Status.h"
 
 namespace px {
@@ -68,15 +69,15 @@ struct TableHeader {
 
   // Bytes a caller must read before Decode finds the header size: the fixed
   // part common to every Paradox file.
-  static constexpr size_t kMinimumBytes = 0x58;
+  static constexpr size_t kMinimumBytes = fixed_header::kSize;
   // Where the fields sit that messages name by their offset, so that a
   // reader of the message can find the byte.
-  static constexpr size_t kFileBlocksAt = 0x0C;
-  static constexpr size_t kModifiedFlags1At = 0x14;
-  static constexpr size_t kModifiedFlags2At = 0x2A;
+  static constexpr size_t kFileBlocksAt = fixed_header::kFileBlocks;
+  static constexpr size_t kModifiedFlags1At = fixed_header::kModifiedFlags1;
+  static constexpr size_t kModifiedFlags2At = fixed_header::kModifiedFlags2;
   static constexpr size_t kChangeCount1At = 0x2D;
   static constexpr size_t kChangeCount2At = 0x2E;
-  static constexpr size_t kMaxBlocksAt = 0x3A;
+  static constexpr size_t kMaxBlocksAt = fixed_header::kMaxBlocks;
   static constexpr size_t kMaxFields = 255;
   static size_t DeclaredSize(std::span<const uint8_t> first_bytes);
   // Reads the header's bytes from the start of a file of `file_size` bytes:
