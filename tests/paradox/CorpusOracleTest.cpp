@@ -24,19 +24,6 @@ using px::FieldValue;
 using px::StatusCode;
 using testsupport::PxlibValue;
 
-std::vector<fs::path> CorpusTables() {
-  std::vector<fs::path> tables;
-  const fs::path dir = testsupport::CorpusDir();
-  if (dir.empty()) return tables;
-  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-    std::string ext = entry.path().extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), ::tolower);
-    if (entry.is_regular_file() && ext == ".db") tables.push_back(entry.path());
-  }
-  std::sort(tables.begin(), tables.end());
-  return tables;
-}
-
 // Text as pxlib's bytes say, converted by iconv rather than by our code page
 // tables; bytes iconv refuses (undefined in the code page) are compared raw.
 void ExpectSameText(const px::CodePage& code_page, const std::string& ours,
@@ -144,7 +131,7 @@ void ExpectSameValue(const px::Table& table, size_t field, const px::Record& rec
 
 TEST(CorpusOracleTest, EveryTableOpensAndReadsAsPxlibReadsIt) {
   SKIP_WITHOUT_CORPUS();
-  const auto tables = CorpusTables();
+  const auto tables = testsupport::CorpusFiles(".db");
   ASSERT_GT(tables.size(), 150u);
   int compared = 0;
   for (const fs::path& path : tables) {

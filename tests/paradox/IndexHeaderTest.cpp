@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -35,11 +34,6 @@ using writetest::Bytes;
 Bytes ReadDiskFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
 }
 
 // The table beside a .PX: same stem, ".db" in either case.
@@ -76,11 +70,10 @@ TEST(IndexHeaderTest, EveryCorpusIndexEncodesToItsOwnBytesAndFitsItsTable) {
   SKIP_WITHOUT_CORPUS();
   size_t indexes = 0;
   size_t validated = 0;
-  for (const auto& entry : fs::recursive_directory_iterator(testsupport::CorpusDir())) {
-    if (!entry.is_regular_file() || Lower(entry.path().extension().string()) != ".px") continue;
-    SCOPED_TRACE(entry.path().string());
+  for (const fs::path& index : testsupport::CorpusFiles(".px")) {
+    SCOPED_TRACE(index.string());
     MemoryEnv env;
-    const Bytes file = ReadDiskFile(entry.path());
+    const Bytes file = ReadDiskFile(index);
     env.SetFile("/c/t.px", file);
     auto header = ReadIndexHeader(env, "/c/t.px");
     ASSERT_TRUE(header.ok()) << header.status().message();
@@ -91,7 +84,7 @@ TEST(IndexHeaderTest, EveryCorpusIndexEncodesToItsOwnBytesAndFitsItsTable) {
     EXPECT_TRUE(std::equal(header->raw.begin(), header->raw.end(), file.begin()));
     ++indexes;
 
-    const fs::path table = TableOf(entry.path());
+    const fs::path table = TableOf(index);
     if (table.empty()) continue;
     env.SetFile("/c/t.db", ReadDiskFile(table));
     auto db = ReadTableHeader(env, "/c/t.db");

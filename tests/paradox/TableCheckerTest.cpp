@@ -149,11 +149,10 @@ TEST(TableCheckerTest, CorpusTablesShowOnlyTheirKnownAnomalies) {
   options.password = "123";  // the corpus's encrypted tables; ignored by the others
   size_t checked = 0;
   std::set<std::string> anomalous_seen;
-  for (const auto& entry : fs::recursive_directory_iterator(corpus)) {
-    if (!entry.is_regular_file() || Upper(entry.path().extension().string()) != ".DB") continue;
-    const std::string relative = fs::relative(entry.path(), corpus).generic_string();
+  for (const fs::path& table : testsupport::CorpusFiles(".db")) {
+    const std::string relative = fs::relative(table, corpus).generic_string();
     SCOPED_TRACE(relative);
-    auto findings = CheckTable(*Env::Default(), entry.path().string(), options);
+    auto findings = CheckTable(*Env::Default(), table.string(), options);
     ASSERT_TRUE(findings.ok()) << findings.status().message();
     const auto known = CorpusAnomalies().find(relative);
     const std::vector<K> expected =

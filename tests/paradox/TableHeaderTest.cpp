@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -28,23 +27,10 @@ Bytes ReadFile(const fs::path& path) {
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::vector<fs::path> CorpusTables() {
-  std::vector<fs::path> tables;
-  const fs::path dir = testsupport::CorpusDir();
-  if (dir.empty()) return tables;
-  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-    std::string ext = entry.path().extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), ::tolower);
-    if (entry.is_regular_file() && ext == ".db") tables.push_back(entry.path());
-  }
-  std::sort(tables.begin(), tables.end());
-  return tables;
-}
-
 TEST(TableHeaderTest, EveryCorpusHeaderEncodesBackToItsBytes) {
   SKIP_WITHOUT_CORPUS();
   size_t headers = 0;
-  for (const fs::path& path : CorpusTables()) {
+  for (const fs::path& path : testsupport::CorpusFiles(".db")) {
     const Bytes file = ReadFile(path);
     auto parsed = px::TableHeader::Parse(file, file.size(), path.string());
     if (!parsed.ok()) continue;  // the corpus keeps damaged tables too

@@ -40,13 +40,9 @@ std::string CopyTable(MemoryEnv& env, const fs::path& db) {
 // .PX, no secondary index, no password.
 std::vector<fs::path> WritableCorpusTables() {
   std::vector<fs::path> tables;
-  if (testsupport::CorpusDir().empty()) return tables;
-  for (const auto& entry : fs::recursive_directory_iterator(testsupport::CorpusDir())) {
-    std::string extension = entry.path().extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(), ::tolower);
-    if (extension != ".db") continue;
+  for (const fs::path& corpus_table : testsupport::CorpusFiles(".db")) {
     MemoryEnv env;
-    const std::string path = CopyTable(env, entry.path());
+    const std::string path = CopyTable(env, corpus_table);
     auto table = px::Table::Open(env, path, px::OpenOptions());
     if (!table.ok() || !(*table)->header().keyed() || (*table)->encrypted() ||
         (*table)->primary_index() == nullptr) {
@@ -60,9 +56,8 @@ std::vector<fs::path> WritableCorpusTables() {
       secondary = secondary || (ext.size() == 4 &&
                                 (ext[1] == 'X' || ext[1] == 'x' || ext[1] == 'Y' || ext[1] == 'y'));
     }
-    if (!secondary) tables.push_back(entry.path());
+    if (!secondary) tables.push_back(corpus_table);
   }
-  std::sort(tables.begin(), tables.end());
   return tables;
 }
 

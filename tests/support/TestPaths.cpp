@@ -1,5 +1,7 @@
 #include "tests/support/TestPaths.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <random>
 #include <stdexcept>
@@ -11,6 +13,24 @@ std::filesystem::path CorpusDir() {
   if (const char* override_dir = std::getenv("IMPORTER_CORPUS_DIR")) dir = override_dir;
   std::error_code ec;
   return std::filesystem::is_directory(dir, ec) ? dir : std::filesystem::path();
+}
+
+std::vector<std::filesystem::path> CorpusFiles(const std::string& extension) {
+  const auto lower = [](std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+  };
+  const std::string wanted = lower(extension);
+  std::vector<std::filesystem::path> files;
+  const std::filesystem::path dir = CorpusDir();
+  if (dir.empty()) return files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+    if (entry.is_regular_file() && lower(entry.path().extension().string()) == wanted) {
+      files.push_back(entry.path());
+    }
+  }
+  std::sort(files.begin(), files.end());
+  return files;
 }
 
 TempDir::TempDir() {

@@ -2,12 +2,17 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
 // The shared corpus of real Paradox tables, or an empty path when this
 // machine has none (tests that need it skip).
 std::filesystem::path CorpusDir();
+
+// The corpus's files with this extension (".db", ".px"), in any case, sorted
+// so that failures name the same file on every machine; none without a corpus.
+std::vector<std::filesystem::path> CorpusFiles(const std::string& extension);
 
 // A fresh, empty directory that is removed when the object goes away.
 class TempDir {
