@@ -119,6 +119,18 @@ TEST_P(EnvTest, AFileWithoutWritePermissionIsNotWritable) {
   EXPECT_FALSE(env().IsWritable(Path("missing.db")));
 }
 
+// Reading and writing refuse alike, at once, in the same words.
+void ExpectNoTableInEitherMode(const std::string& path, const char* words) {
+  for (const OpenMode mode : {OpenMode::kRead, OpenMode::kReadWrite}) {
+    SCOPED_TRACE(path);
+    auto opened = Env::Default()->Open(path, mode);
+    ASSERT_FALSE(opened.ok());
+    EXPECT_EQ(opened.status().code(), StatusCode::kNotATable);
+    EXPECT_NE(opened.status().message().find(words), std::string::npos)
+        << opened.status().message();
+  }
+}
+
 #ifndef _WIN32  // FIFOs, /dev/null and mkdir are POSIX
 // A FIFO would block the open (and every read) until a writer came; a
 // device never ends. Neither is a table file, and both are refused at once.
@@ -134,14 +146,7 @@ TEST(PosixEnvTest, OnlyRegularFilesAreOpened) {
   };
   for (const Case& c : {Case{fifo, "benannte Pipe (FIFO)"}, Case{"/dev/null", "ein Gerät"},
                         Case{folder, "ist ein Verzeichnis"}}) {
-    for (const OpenMode mode : {OpenMode::kRead, OpenMode::kReadWrite}) {
-      SCOPED_TRACE(c.path);
-      auto opened = Env::Default()->Open(c.path, mode);
-      ASSERT_FALSE(opened.ok());
-      EXPECT_EQ(opened.status().code(), StatusCode::kNotATable);
-      EXPECT_NE(opened.status().message().find(c.words), std::string::npos)
-          << opened.status().message();
-    }
+    ASSERT_NO_FATAL_FAILURE(ExpectNoTableInEitherMode(c.path, c.words));
   }
   // A regular file opens as before, and reads do not return early.
   const std::string file = (dir / "t.db").string();
@@ -173,14 +178,7 @@ TEST(Win32EnvTest, FoldersAndDevicesAreRefusedAtOnce) {
   for (const Case& c : {Case{folder, "ist ein Verzeichnis"}, Case{"NUL", "ein Gerät"},
                         Case{"CON", "ein Gerät"}, Case{"con.db", "ein Gerät"},
                         Case{(dir / "NUL.px").string(), "ein Gerät"}}) {
-    for (const OpenMode mode : {OpenMode::kRead, OpenMode::kReadWrite}) {
-      SCOPED_TRACE(c.path);
-      auto opened = Env::Default()->Open(c.path, mode);
-      ASSERT_FALSE(opened.ok());
-      EXPECT_EQ(opened.status().code(), StatusCode::kNotATable);
-      EXPECT_NE(opened.status().message().find(c.words), std::string::npos)
-          << opened.status().message();
-    }
+    ASSERT_NO_FATAL_FAILURE(ExpectNoTableInEitherMode(c.path, c.words));
   }
 }
 
