@@ -4,11 +4,11 @@
 #include <windows.h>
 
 #include "platform/paradox/Env.h"
-#include "platform/paradox/Win32FileHolders.h"
 #include "platform/paradox/win32/DeviceNames.h"
 #include "platform/paradox/win32/SystemErrorStatus.h"
 #include "platform/paradox/win32/WideText.h"
 #include "platform/paradox/win32/Win32File.h"
+#include "platform/paradox/win32/Win32FileHolders.h"
 
 namespace px {
 namespace {

@@ -1,7 +1,5 @@
 #pragma once
 
-#ifdef _WIN32
-
 #include <string>
 
 namespace px::win32 {
@@ -13,5 +11,3 @@ namespace px::win32 {
 bool HeldByAnotherProcess(const std::string& path);
 
 }  // namespace px::win32
-
-#endif

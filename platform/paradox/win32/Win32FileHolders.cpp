@@ -1,6 +1,4 @@
-#ifdef _WIN32
-
-#include "platform/paradox/Win32FileHolders.h"
+#include "platform/paradox/win32/Win32FileHolders.h"
 
 #include <windows.h>
 
@@ -25,5 +23,3 @@ bool HeldByAnotherProcess(const std::string& path) {
 }
 
 }  // namespace px::win32
-
-#endif
