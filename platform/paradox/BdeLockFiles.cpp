@@ -55,7 +55,9 @@ std::vector<std::string> BdeLockFiles::Find(Env& env, const std::string& db_path
 Status BdeLockFiles::CheckNotInUse(Env& env, const std::string& db_path,
                                    const std::string& table_name) {
   for (const std::string& lock_file : Find(env, db_path)) {
-    if (!env.HeldByAnotherProcess(lock_file)) continue;  // left behind by a crash
+    // A process holds the file a link leads to, and shows it under that
+    // file's own name.
+    if (!env.HeldByAnotherProcess(env.ResolvedPath(lock_file))) continue;  // left by a crash
     const std::string file = BaseName(lock_file);
     return Status(StatusCode::kLocked,
                   "Die Tabelle '" + table_name + "' ist gerade in Pelora geöffnet (Sperrdatei '" +

@@ -20,7 +20,8 @@ class BdeLockFiles {
   // to case, as paths.
   static std::vector<std::string> Find(Env& env, const std::string& db_path);
 
-  // Ok unless a live process holds one of those files; then kLocked with a
+  // Ok unless a live process holds one of those files (for a symbolic link:
+  // the file it leads to); then kLocked with a
   // text that names the table as `table_name` and asks to close the label
   // application first.
   static Status CheckNotInUse(Env& env, const std::string& db_path, const std::string& table_name);

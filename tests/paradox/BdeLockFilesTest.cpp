@@ -125,6 +125,9 @@ struct Holding {
   const char* name;
   const char* lock_file;
   LockFileHolder::Mode mode;
+  // When set, the lock file is a symbolic link to this file (relative to
+  // the table's folder), which is what the process holds.
+  const char* link_target = nullptr;
 };
 
 class HeldLockFileTest : public ::testing::TestWithParam<Holding> {};
@@ -144,7 +147,14 @@ TEST_P(HeldLockFileTest, PostWaitsForTheHolderToEnd) {
   for (const char* stale : {"PDOXUSRS.LCK", "PARADOX.LCK", "LABELS.LCK"}) Touch(dir / stale);
   ASSERT_TRUE(table->Insert(writetest::Encode(*table, KeyedRow(5))).ok());
 
-  LockFileHolder holder((dir / GetParam().lock_file).string(), GetParam().mode);
+  std::filesystem::path held = dir / GetParam().lock_file;
+  if (GetParam().link_target != nullptr) {
+    std::filesystem::remove(held);
+    std::filesystem::create_directories((dir / GetParam().link_target).parent_path());
+    std::filesystem::create_symlink(GetParam().link_target, held);
+    held = dir / GetParam().link_target;
+  }
+  LockFileHolder holder(held.string(), GetParam().mode);
   ASSERT_TRUE(holder.holding());
   const writetest::Files before = writetest::Snapshot(env, path);
   EXPECT_TRUE(SaysPeloraHasIt(table->Insert(record).status(), path));
@@ -165,7 +175,11 @@ INSTANTIATE_TEST_SUITE_P(
     Holders, HeldLockFileTest,
     ::testing::Values(Holding{"OpenUsersFile", "PDOXUSRS.LCK", LockFileHolder::Mode::kOpen},
                       Holding{"LockedInLowerCase", "pdoxusrs.lck", LockFileHolder::Mode::kPosixLock},
-                      Holding{"TableLockFile", "Labels.lck", LockFileHolder::Mode::kOpen}),
+                      Holding{"TableLockFile", "Labels.lck", LockFileHolder::Mode::kOpen},
+                      Holding{"OpenBehindALink", "PDOXUSRS.LCK", LockFileHolder::Mode::kOpen,
+                              "net/users.lck"},
+                      Holding{"LockedBehindALink", "PARADOX.LCK", LockFileHolder::Mode::kPosixLock,
+                              "net/paradox.lck"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
