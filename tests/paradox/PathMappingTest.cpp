@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
 
+#include "platform/paradox/posix/WinePrefix.h"
 #include "platform/paradox/posix/WindowsPathSyntax.h"
 #include "tests/support/TestPaths.h"
 
@@ -62,6 +65,10 @@ TEST_F(PathMappingTest, WindowsPathsThroughThePrefix) {
       {"C:\\users\\Jürgen\\AppData\\Roaming\\Tandrel-Software\\Pelora\\userlabels2.db",
        profile + "/Userlabels2.DB"},
       {"C:\\Program Files\\Pelora\\userlabels.db", c + "/Program Files/Pelora/USERLABELS.DB"},
+      // blanks and dots at the end go, unless a separator follows them
+      {"C:\\Program Files\\Pelora. . ", c + "/Program Files/Pelora"},
+      {"C:\\Program Files\\Pelora\\   ", c + "/Program Files/Pelora/"},
+      {"C:\\Program Files\\Pelora\\   \\userlabels.db", c + "/Program Files/Pelora/   /userlabels.db"},
       {"C:", c},
       {"C:\\..\\..", c},  // ".." stops at the drive's root
       {"\\\\?\\C:\\PROGRAM FILES", c + "/Program Files"},
@@ -120,6 +127,99 @@ TEST_F(PathMappingTest, PosixPathsStayAsGivenWhereTheyExist) {
   EXPECT_EQ(Resolve("./Userlabels.db"), "./USERLABELS.DB");
   EXPECT_EQ(Resolve("userlabels.px"), "userlabels.px");
   fs::current_path(previous);
+}
+
+TEST_F(PathMappingTest, RelativeWindowsPathsCountFromTheWorkingFolderAsWindowsCountsThem) {
+  const std::string c = (prefix_ / "dosdevices/c:").string();
+  fs::create_directories(prefix_ / "drive_c/Program Files/Profil");
+  fs::create_directories(elsewhere_ / "Profil");
+  struct Case {
+    fs::path working_folder;
+    std::string path;
+    std::optional<std::string> resolved;
+  } cases[] = {
+      {prefix_ / "drive_c/Program Files/Pelora", "..\\PROFIL\\", c + "/Program Files/Profil/"},
+      {prefix_ / "drive_c/Program Files", "profil\\", c + "/Program Files/Profil/"},
+      {prefix_ / "drive_c/Program Files", ".\\Profil\\  ", c + "/Program Files/Profil/"},
+      // ".." stops at the drive's root
+      {prefix_ / "drive_c/Program Files", "..\\..\\..\\Program Files\\Profil",
+       c + "/Program Files/Profil"},
+      // a folder on another drive counts from that drive
+      {elsewhere_ / "Daten", "..\\profil\\", (prefix_ / "dosdevices/d:/Profil/").string()},
+      // off the prefix's drives: from the folder itself, by the same rules
+      {share_ / "Etiketten", "..\\..\\elsewhere\\PROFIL\\",
+       fs::canonical(elsewhere_ / "Profil").string() + "/"},
+  };
+  const fs::path previous = fs::current_path();
+  for (const Case& c : cases) {
+    fs::current_path(c.working_folder);
+    EXPECT_EQ(Resolve(c.path), c.resolved) << c.working_folder << " " << c.path;
+  }
+  // A POSIX name with a backslash in it that exists is that name.
+  std::ofstream(share_ / "a\\b") << "x";
+  fs::current_path(share_);
+  EXPECT_EQ(Resolve("a\\b"), "a\\b");
+  fs::current_path(previous);
+}
+
+TEST_F(PathMappingTest, WindowsPathOfAFileIsThroughTheNearestDriveRoot) {
+  const std::string prefix = prefix_.string();
+  struct Case {
+    fs::path posix_path;
+    std::optional<std::string> windows;
+  } cases[] = {
+      {profile_ / "Userlabels2.DB",
+       "C:\\users\\Jürgen\\AppData\\Roaming\\Tandrel-Software\\Pelora\\Userlabels2.DB"},
+      {prefix_ / "dosdevices/c:/Program Files/Pelora", "C:\\Program Files\\Pelora"},
+      {prefix_ / "drive_c", "C:\\"},
+      {elsewhere_ / "Daten", "D:\\Daten"},
+      {share_, std::nullopt},                    // on no drive
+      {prefix_ / "drive_c/missing", std::nullopt},  // nothing there
+  };
+  for (const Case& c : cases) EXPECT_EQ(px::WindowsPathOf(c.posix_path, prefix), c.windows) << c.posix_path;
+  // A Z: drive for the whole file system names everything else.
+  fs::create_directory_symlink("/", prefix_ / "dosdevices/z:");
+  std::string windows = "Z:" + fs::canonical(share_).string();
+  std::replace(windows.begin(), windows.end(), '/', '\\');
+  EXPECT_EQ(px::WindowsPathOf(share_, prefix), windows);
+}
+
+TEST_F(PathMappingTest, ThePrefixFollowsTheWorkingFolder) {
+  const fs::path other = temp_ / "other";
+  fs::create_directories(other / "dosdevices");
+  fs::create_directories(other / "drive_c/Pelora");
+  fs::create_directory_symlink("../drive_c", other / "dosdevices/c:");
+  const fs::path previous = fs::current_path();
+  const char* previous_pwd = std::getenv("PWD");
+  const std::string saved_pwd = previous_pwd ? previous_pwd : "";
+  const char* previous_prefix = std::getenv("WINEPREFIX");
+  const std::optional<std::string> saved_prefix =
+      previous_prefix ? std::optional<std::string>(previous_prefix) : std::nullopt;
+  setenv("WINEPREFIX", prefix_.c_str(), 1);
+  struct Case {
+    fs::path working_folder;
+    std::string pwd;  // as the shell names the folder; "" leaves PWD stale
+    fs::path prefix;
+  } cases[] = {
+      {other / "drive_c/Pelora", "", other},
+      {other / "drive_c", "", other},
+      // reached through a drive of the prefix, as the shell keeps it in $PWD
+      {other / "dosdevices/c:/Pelora", (other / "dosdevices/c:/Pelora").string(), other},
+      {share_, share_.string(), prefix_},  // in no prefix: $WINEPREFIX
+      {other, "", prefix_},                // the prefix folder itself is not inside it
+  };
+  for (const Case& c : cases) {
+    fs::current_path(c.working_folder);
+    setenv("PWD", c.pwd.empty() ? "/" : c.pwd.c_str(), 1);
+    EXPECT_EQ(px::WinePrefixDir(), c.prefix.string()) << c.working_folder;
+  }
+  fs::current_path(previous);
+  setenv("PWD", saved_pwd.c_str(), 1);
+  if (saved_prefix) {
+    setenv("WINEPREFIX", saved_prefix->c_str(), 1);
+  } else {
+    unsetenv("WINEPREFIX");
+  }
 }
 
 TEST_F(PathMappingTest, ExactNameFirstThenTheFirstCaseVariantInByteOrder) {

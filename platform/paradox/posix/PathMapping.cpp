@@ -4,8 +4,10 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <string_view>
 #include <vector>
 
@@ -105,6 +107,35 @@ std::optional<std::string> ResolveThroughPrefix(const WindowsPath& path,
   return Walk(root, path.components, path.trailing_separator);
 }
 
+std::string WorkingFolder() {
+  char buffer[PATH_MAX];
+  return ::getcwd(buffer, sizeof buffer) != nullptr ? buffer : "";
+}
+
+// A relative path with a backslash, as a Windows program writes one
+// ("Profil\\", "..\\Profil\\"), where no POSIX name of that form exists.
+bool IsRelativeWindowsPath(const std::string& path) {
+  return !path.empty() && path.front() != '/' && path.find('\\') != std::string::npos &&
+         !NameExists(path);
+}
+
+// Counts a relative Windows path from the working folder as Windows does:
+// through the working folder's drive when it lies on one of the prefix's
+// drives, so that ".." stops at the drive's root; else from the folder itself.
+std::optional<std::string> MapRelativeWindowsPath(const std::string& path,
+                                                  const std::string& prefix_dir) {
+  const std::string cwd = WorkingFolder();
+  if (cwd.empty()) return std::nullopt;
+  if (const std::optional<std::string> windows_cwd = WindowsPathOf(cwd, prefix_dir)) {
+    return MapPath(*windows_cwd + "\\" + path, prefix_dir);
+  }
+  // Off the drives the folder's own path stands for the drive's: "C:" is
+  // only there so that the rules apply; the root is "/".
+  const std::optional<WindowsPath> parsed = ParseWindowsPath("C:" + cwd + "\\" + path);
+  if (!parsed) return std::nullopt;
+  return Walk("/", parsed->components, parsed->trailing_separator);
+}
+
 }  // namespace
 
 std::optional<std::string> MapPath(const std::string& path, const std::string& prefix_dir) {
@@ -113,8 +144,53 @@ std::optional<std::string> MapPath(const std::string& path, const std::string& p
     if (!parsed) return std::nullopt;
     return ResolveThroughPrefix(*parsed, prefix_dir);
   }
+  if (IsRelativeWindowsPath(path)) return MapRelativeWindowsPath(path, prefix_dir);
   if (path.empty() || NameExists(path)) return path;
   return Walk(path.front() == '/' ? "/" : "", SplitPosix(path), path.back() == '/');
+}
+
+std::optional<std::string> WindowsPathOf(const std::string& posix_path,
+                                         const std::string& prefix_dir) {
+  if (prefix_dir.empty()) return std::nullopt;
+  const std::string devices = Join(prefix_dir, "dosdevices");
+  // The root folder of each drive, by the file it is.
+  struct Drive {
+    char letter;
+    dev_t device;
+    ino_t inode;
+  };
+  std::vector<Drive> drives;
+  for (char letter = 'a'; letter <= 'z'; ++letter) {
+    struct stat info;
+    const std::string entry = Join(devices, std::string{letter, ':'});
+    if (::stat(entry.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+      drives.push_back({letter, info.st_dev, info.st_ino});
+    }
+  }
+  if (drives.empty()) return std::nullopt;
+  // The nearest folder above the path that is a drive's root names it, as
+  // Wine names a Unix folder for a Windows program.
+  char buffer[PATH_MAX];
+  if (::realpath(posix_path.c_str(), buffer) == nullptr) return std::nullopt;
+  std::string folder = buffer;
+  std::vector<std::string> below;
+  for (;;) {
+    struct stat info;
+    if (::stat(folder.empty() ? "/" : folder.c_str(), &info) != 0) return std::nullopt;
+    for (const Drive& drive : drives) {
+      if (drive.device != info.st_dev || drive.inode != info.st_ino) continue;
+      std::string windows{static_cast<char>(drive.letter - 'a' + 'A'), ':', '\\'};
+      for (auto it = below.rbegin(); it != below.rend(); ++it) {
+        windows += *it;
+        if (it + 1 != below.rend()) windows += '\\';
+      }
+      return windows;
+    }
+    if (folder.empty()) return std::nullopt;
+    const size_t slash = folder.rfind('/');
+    below.push_back(folder.substr(slash + 1));
+    folder.resize(slash);
+  }
 }
 
 std::optional<std::string> MapPath(const std::string& path) {

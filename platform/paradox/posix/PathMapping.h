@@ -19,6 +19,9 @@ namespace px {
 //   written, so that a file about to be created gets the name it was given.
 // - A POSIX path that exists is returned exactly as given; the case rule
 //   applies only where it does not.
+// - A relative path with a backslash that names no POSIX file ("Profil\\",
+//   "..\\Profil\\") is a Windows program's: it counts from the working folder
+//   with Windows' rules, through the working folder's drive when it has one.
 //
 // A trailing separator is kept as "/". Returns nullopt when a Windows path
 // can lead nowhere: no prefix, no dosdevices folder, no entry for the drive
@@ -29,5 +32,11 @@ std::optional<std::string> MapPath(const std::string& path, const std::string& p
 
 // The same with the user's Wine prefix (WinePrefixDir()).
 std::optional<std::string> MapPath(const std::string& path);
+
+// The Windows path ("C:\\Program Files\\Pelora") under which a program in the
+// prefix sees the existing file or folder `posix_path`: the drive whose root
+// is the nearest folder above it. nullopt when it lies on no drive.
+std::optional<std::string> WindowsPathOf(const std::string& posix_path,
+                                         const std::string& prefix_dir);
 
 }  // namespace px

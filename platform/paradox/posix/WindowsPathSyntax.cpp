@@ -42,6 +42,16 @@ void AppendComponents(std::string_view rest, size_t fixed, WindowsPath* out) {
     start = end + 1;
   }
   out->trailing_separator = !rest.empty() && IsSeparator(rest.back());
+  // Windows drops the blanks and dots at the end of a path that does not end
+  // in a separator, so "C:\\Profil\\  " names the folder "C:\\Profil".
+  if (!out->trailing_separator && out->components.size() > fixed) {
+    std::string& last = out->components.back();
+    last.erase(last.find_last_not_of(" .") + 1);
+    if (last.empty()) {
+      out->components.pop_back();
+      out->trailing_separator = true;
+    }
+  }
 }
 
 }  // namespace

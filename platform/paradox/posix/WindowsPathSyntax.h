@@ -9,8 +9,9 @@ namespace px {
 
 // A path as a Windows program writes it, taken apart. Both '\' and '/'
 // separate; "." and empty components are dropped and ".." removes the
-// component before it (never the drive or share), as Windows normalises a
-// full path before it looks at the disk.
+// component before it (never the drive or share), and the blanks and dots at
+// the end of a path without a trailing separator are dropped, as Windows
+// normalises a full path before it looks at the disk.
 struct WindowsPath {
   enum class Root { kDrive, kUnc };
   Root root = Root::kDrive;
