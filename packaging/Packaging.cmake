@@ -6,6 +6,11 @@ include(GNUInstallDirs)
 if(TARGET etikettenimport)
   install(TARGETS etikettenimport RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
+# The menu entry's program: finds the label application in the user's Wine
+# prefixes and starts the importer beside it there.
+if(TARGET etikettenimport-start)
+  install(TARGETS etikettenimport-start RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
 if(TARGET pxtool)
   install(TARGETS pxtool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()

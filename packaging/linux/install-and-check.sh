@@ -101,9 +101,9 @@ echo "Fenstertitel: $(xdotool getwindowname "$window")"
 import -window root "$shot"
 kill "$program"; wait "$program" 2>/dev/null || true
 
-# As the menu starts it: in the home folder, where no table is found; the
-# program must say so in a window, not end.
-(cd "$HOME" && exec etikettenimport) & program=$!
+# As the menu starts it: its launcher in the home folder, where the user has
+# no Wine prefix; it must say where it looked in a window, not end.
+(cd "$HOME" && exec etikettenimport-start) & program=$!
 window="$(timeout 30 xdotool search --sync --onlyvisible --pid "$program" | head -n 1)" ||
   { echo "FEHLER: aus dem Menü gestartet, kein Fenster nach 30 s" >&2; exit 1; }
 sleep 1

@@ -17,6 +17,7 @@
 #include "platform/registry/RegistryText.h"
 #include "platform/registry/RegularFile.h"
 #include "platform/registry/ReplaceFileAtomically.h"
+#include "platform/registry/posix/ValueHandOut.h"
 
 namespace reg {
 namespace {
@@ -76,7 +77,7 @@ std::string WineRegistryBackend::DefaultPrefixDir() {
 }
 
 RegResult WineRegistryBackend::Load(const std::string& key_path, WineRegFile* file, int* fd,
-                                     FileIdentity* identity) const {
+                                    FileIdentity* identity) const {
   const std::string path = UserRegPath();
   struct stat info;
   RegResult result = OpenRegularFile(path, fd, &info);
@@ -156,7 +157,8 @@ RegResult WineRegistryBackend::OpenKey(RootKey root, const std::string& path, bo
                    "Die Registrierungsdatei '" + file_path + "' wurde " +
                        std::to_string(kWriteAttempts) +
                        "-mal hintereinander von einem anderen Programm geändert, während der "
-                       "Schlüssel '" + path + "' angelegt werden sollte; sie bleibt, wie sie ist.");
+                       "Schlüssel '" +
+                       path + "' angelegt werden sollte; sie bleibt, wie sie ist.");
 }
 
 RegResult WineRegistryBackend::QueryValue(KeyHandle key, const std::string& name, uint32_t* type,
@@ -176,38 +178,11 @@ RegResult WineRegistryBackend::QueryValue(KeyHandle key, const std::string& name
     return RegResult(RegCode::kNotFound,
                      "Der Wert '" + name + "' fehlt im Schlüssel '" + path + "'.");
   }
-
-  std::string bytes;
-  if (value->type == kRegSz || value->type == kRegExpandSz || value->type == kRegMultiSz) {
-    // The narrow API hands out text in the program's code page: UTF-8 here.
-    std::u16string units(value->data.size() / 2, u'\0');
-    for (size_t i = 0; i < units.size(); ++i) {
-      units[i] = static_cast<char16_t>(value->data[2 * i] | (value->data[2 * i + 1] << 8));
-    }
-    bytes = Utf16ToUtf8(units);
-  } else {
-    bytes.assign(value->data.begin(), value->data.end());
-  }
-
-  const uint32_t needed = static_cast<uint32_t>(bytes.size());
-  if (type != nullptr) *type = value->type;
-  if (data != nullptr) {
-    if (*size < needed) {
-      *size = needed;
-      return RegResult(RegCode::kMoreData, "Der Puffer für den Wert '" + name + "' ist zu klein.");
-    }
-    std::memcpy(data, bytes.data(), bytes.size());
-  }
-  *size = needed;
-  return RegResult::Ok();
+  return HandOutValue(*value, name, type, data, size);
 }
 
 void WineRegistryBackend::CloseKey(KeyHandle key) {
   open_keys_.erase(key);
-}
-
-std::unique_ptr<RegistryBackend> CreateDefaultRegistryBackend() {
-  return std::make_unique<WineRegistryBackend>();
 }
 
 }  // namespace reg

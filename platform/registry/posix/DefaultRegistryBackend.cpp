@@ -1,0 +1,19 @@
+#include "platform/paradox/posix/WinePrefix.h"
+#include "platform/registry/WineRegistryBackend.h"
+#include "platform/registry/posix/LiveWineRegistryBackend.h"
+#include "platform/registry/posix/WineProgram.h"
+#include "platform/registry/posix/WineServerProbe.h"
+
+namespace reg {
+
+std::unique_ptr<RegistryBackend> CreateDefaultRegistryBackend() {
+  std::string prefix = px::WinePrefixDir();
+  // Only a running server holds a newer registry than user.reg; asking Wine
+  // otherwise would cost a server's start (seconds) for the same answer.
+  if (WineServerRunning(prefix) && WineIsInstalled()) {
+    return std::make_unique<LiveWineRegistryBackend>(std::move(prefix));
+  }
+  return std::make_unique<WineRegistryBackend>(std::move(prefix));
+}
+
+}  // namespace reg

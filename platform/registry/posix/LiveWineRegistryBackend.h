@@ -1,0 +1,44 @@
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "platform/registry/RegistryBackend.h"
+#include "platform/registry/WineRegFile.h"
+
+namespace reg {
+
+// HKEY_CURRENT_USER of a prefix whose Wine server is running, reached through
+// Wine itself. The server holds the live registry and saves user.reg only
+// now and then: a value the label application has just set is not in the
+// file yet, and a key written into the file would be lost at the server's
+// next save. So the key is read with Wine's `reg export` and created with
+// `reg import` (which, unlike `reg add`, creates it without a value).
+//
+// Opening reads the key's values once; queries answer from them. Each Wine
+// call costs about half a second, which is why the program asks for this
+// back end only while a server runs (WineServerRunning).
+class LiveWineRegistryBackend : public RegistryBackend {
+ public:
+  explicit LiveWineRegistryBackend(std::string prefix_dir);
+
+  RegResult OpenKey(RootKey root, const std::string& path, bool create, KeyHandle* key) override;
+  RegResult QueryValue(KeyHandle key, const std::string& name, uint32_t* type, uint8_t* data,
+                       uint32_t* size) override;
+  void CloseKey(KeyHandle key) override;
+
+ private:
+  struct OpenKeyState {
+    std::string path;
+    WineRegFile values;
+  };
+  // The key as the server holds it; kNotFound when Wine says it is missing.
+  RegResult Export(const std::string& path, WineRegFile* values) const;
+  RegResult CreateEmptyKey(const std::string& path) const;
+
+  std::string prefix_dir_;
+  std::map<KeyHandle, OpenKeyState> open_keys_;
+  KeyHandle next_handle_ = 1;
+};
+
+}  // namespace reg

@@ -1,0 +1,66 @@
+#include "platform/registry/posix/WineServerProbe.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace reg {
+namespace {
+
+// The name of the server's folder that Debian's Wine writes into the prefix.
+std::string DebianServerFolderName(const std::string& prefix_dir) {
+  const int fd = ::open((prefix_dir + "/wineserver").c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return "";
+  char buffer[256];
+  const ssize_t size = ::read(fd, buffer, sizeof buffer);
+  ::close(fd);
+  if (size <= 0 || size == sizeof buffer) return "";
+  std::string name(buffer, static_cast<size_t>(size));
+  while (!name.empty() && (name.back() == '\n' || name.back() == '\r')) name.pop_back();
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) return "";
+  return name;
+}
+
+bool LockedByAServer(const std::string& server_dir) {
+  struct stat socket;
+  if (::lstat((server_dir + "/socket").c_str(), &socket) != 0 || !S_ISSOCK(socket.st_mode)) {
+    return false;
+  }
+  const int fd = ::open((server_dir + "/lock").c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  const bool held = ::fcntl(fd, F_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+  ::close(fd);
+  return held;
+}
+
+}  // namespace
+
+bool WineServerRunning(const std::string& prefix_dir) {
+  struct stat prefix;
+  if (prefix_dir.empty() || ::stat(prefix_dir.c_str(), &prefix) != 0) return false;
+  char server[64];
+  std::snprintf(server, sizeof server, "server-%llx-%llx",
+                static_cast<unsigned long long>(prefix.st_dev),
+                static_cast<unsigned long long>(prefix.st_ino));
+
+  std::vector<std::string> folders;
+  if (const std::string debian = DebianServerFolderName(prefix_dir); !debian.empty()) {
+    const char* tmp = std::getenv("TMPDIR");
+    if (tmp != nullptr && *tmp == '/') folders.push_back(std::string(tmp) + "/" + debian);
+    folders.push_back("/tmp/" + debian);
+  }
+  folders.push_back("/tmp/.wine-" + std::to_string(::getuid()));
+  for (const std::string& folder : folders) {
+    if (LockedByAServer(folder + "/" + server)) return true;
+  }
+  return false;
+}
+
+}  // namespace reg
