@@ -2,8 +2,8 @@
 
 #include <QWidget>
 
-#include "platform/vcl/FormFont.h"
-#include "platform/vcl/SingleBorder.h"
+#include "platform/vcl/qt/FormFont.h"
+#include "platform/vcl/qt/SingleBorder.h"
 
 void SetUpMainWindowForm(Ui::TForm1& ui, QWidget* form) {
   ui.setupUi(form);

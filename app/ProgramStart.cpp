@@ -3,9 +3,9 @@
 #include <QApplication>
 
 #include "app/MainWindowForm.h"
-#include "platform/vcl/FormFont.h"
-#include "platform/vcl/QtPasswordPrompt.h"
-#include "platform/vcl/TApplication.h"
+#include "platform/vcl/qt/FormFont.h"
+#include "platform/vcl/qt/QtPasswordPrompt.h"
+#include "platform/vcl/qt/TApplication.h"
 
 void PrepareQtApplication() {
   QApplication::setStyle(QStringLiteral("Fusion"));

@@ -3,10 +3,10 @@
 #include <QCloseEvent>
 
 #include "labeltables/LabelTables.h"
-#include "platform/vcl/TApplication.h"
-#include "platform/vcl/TBitBtn.h"
-#include "platform/vcl/TDBGrid.h"
-#include "platform/vcl/TLabel.h"
+#include "platform/vcl/qt/TApplication.h"
+#include "platform/vcl/qt/TBitBtn.h"
+#include "platform/vcl/qt/TDBGrid.h"
+#include "platform/vcl/qt/TLabel.h"
 #include "workflow/Handlers.h"
 
 TForm1* Form1 = nullptr;

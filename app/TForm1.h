@@ -5,7 +5,7 @@
 #include "app/MainWindowForm.h"
 #include "platform/db/TDataSource.h"
 #include "platform/db/TTable.h"
-#include "platform/vcl/TForm.h"
+#include "platform/vcl/qt/TForm.h"
 #include "workflow/FormComponents.h"
 
 class TDBGrid;

@@ -2,7 +2,7 @@
 
 #include "app/ProgramStart.h"
 #include "app/TForm1.h"
-#include "platform/vcl/TApplication.h"
+#include "platform/vcl/qt/TApplication.h"
 
 int main(int argc, char** argv) {
   QApplication qt(argc, argv);

@@ -19,8 +19,8 @@
 #include "app/ProgramStart.h"
 #include "app/TForm1.h"
 #include "bench/FirstPaint.h"
-#include "platform/vcl/TApplication.h"
-#include "platform/vcl/TDBGrid.h"
+#include "platform/vcl/qt/TApplication.h"
+#include "platform/vcl/qt/TDBGrid.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "app/ProgramStart.h"
 #include "app/TForm1.h"
 #include "bench/FirstPaint.h"
-#include "platform/vcl/TApplication.h"
+#include "platform/vcl/qt/TApplication.h"
 
 int main(int argc, char** argv) {
   QApplication qt(argc, argv);

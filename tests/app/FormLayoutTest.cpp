@@ -14,10 +14,10 @@
 #include <string>
 
 #include "app/MainWindowForm.h"
-#include "platform/vcl/FormFont.h"
-#include "platform/vcl/TBitBtn.h"
-#include "platform/vcl/TLabel.h"
-#include "platform/vcl/TextMetrics.h"
+#include "platform/vcl/qt/FormFont.h"
+#include "platform/vcl/qt/TBitBtn.h"
+#include "platform/vcl/qt/TLabel.h"
+#include "platform/vcl/qt/TextMetrics.h"
 #include "tests/support/qt/QtTestApplication.h"
 
 namespace {

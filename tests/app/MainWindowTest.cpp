@@ -8,10 +8,10 @@
 #include <sstream>
 
 #include "app/TForm1.h"
-#include "platform/vcl/TApplication.h"
-#include "platform/vcl/TBitBtn.h"
-#include "platform/vcl/TDBGrid.h"
-#include "platform/vcl/TLabel.h"
+#include "platform/vcl/qt/TApplication.h"
+#include "platform/vcl/qt/TBitBtn.h"
+#include "platform/vcl/qt/TDBGrid.h"
+#include "platform/vcl/qt/TLabel.h"
 #include "tests/support/workflow/ImporterSandbox.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/qt/QtTestApplication.h"

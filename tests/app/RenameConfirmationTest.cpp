@@ -6,9 +6,9 @@
 
 #include "app/TForm1.h"
 #include "platform/db/Exceptions.h"
-#include "platform/vcl/GridCellEditor.h"
-#include "platform/vcl/TApplication.h"
-#include "platform/vcl/TDBGrid.h"
+#include "platform/vcl/qt/GridCellEditor.h"
+#include "platform/vcl/qt/TApplication.h"
+#include "platform/vcl/qt/TDBGrid.h"
 #include "tests/support/workflow/ImporterSandbox.h"
 #include "tests/support/qt/QtTestApplication.h"
 #include "tests/support/workflow/ScriptedMessageBoxes.h"

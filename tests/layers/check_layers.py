@@ -6,7 +6,9 @@ direction of use. This check fails on
   - an `#include "..."` of a header from a folder whose library the including
     folder's library does not link (directly or through a public link), and
   - a product folder whose library links a folder that README.md's layer table
-    does not let it use (column "may use").
+    does not let it use (column "may use"), and
+  - an `#include <Q...>` (a Qt header) in a folder whose library does not
+    link Qt: the window core stays free of any toolkit.
 
     check_layers.py LAYER_MAP SOURCE_DIR
     check_layers.py --self-test
@@ -20,6 +22,7 @@ import sys
 import tempfile
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.MULTILINE)
+QT_INCLUDE = re.compile(r'^\s*#\s*include\s*<(Q[A-Za-z]*(?:/[^>]*)?)>', re.MULTILINE)
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc")
 
 
@@ -101,6 +104,12 @@ def owners(folder, owned):
     return set(), None
 
 
+def links_qt(allowed, targets):
+    return any("Qt6::" in item or "Qt::" in item
+               for name in allowed
+               for item in targets[name]["links"] + targets[name]["interface"])
+
+
 def check_includes(targets, root):
     owned = {}
     for name, target in targets.items():
@@ -117,6 +126,10 @@ def check_includes(targets, root):
                 continue
             with open(path, encoding="utf-8", errors="replace") as f:
                 text = f.read()
+            if not links_qt(allowed, targets):
+                for included in QT_INCLUDE.findall(text):
+                    problems.append(f"{folder}/{entry}: includes <{included}>, but "
+                                    f"{', '.join(sorted(owned[folder]))} does not link Qt")
             for included in INCLUDE.findall(text):
                 if os.path.isfile(os.path.join(root, included)):
                     target_folder = os.path.dirname(included)
@@ -230,6 +243,18 @@ def self_test():
         found = check(layer_map, root)
         if not any(p.startswith("low (low) links high") for p in found):
             return ["a link against README.md's layer table passes"]
+        write_map(False)
+        write("low/Low.h", "#pragma once\n#include <QWidget>\n")
+        found = check(layer_map, root)
+        if not any("low/Low.h: includes <QWidget>" in p for p in found):
+            return ["a Qt header in a folder without Qt passes"]
+        write("high/High.h", '#pragma once\n#include <QWidget>\n#include "low/Low.h"\n')
+        write("low/Low.h", "#pragma once\n")
+        write("map.txt", f"target low\nsource {root}/low/Low.h\n"
+                         f"target high\nsource {root}/high/High.h\nLINK_LIBRARIES low\n"
+                         "LINK_LIBRARIES Qt6::Widgets\n")
+        if check(layer_map, root):
+            return ["a Qt header where Qt is linked fails: " + "; ".join(check(layer_map, root))]
     return []
 
 

@@ -1,4 +1,4 @@
-#include "platform/vcl/TBitBtn.h"
+#include "platform/vcl/qt/TBitBtn.h"
 
 #include <QFontMetricsF>
 #include <QIcon>
@@ -9,7 +9,7 @@
 #include <QStylePainter>
 #include <cmath>
 
-#include "platform/vcl/TextMetrics.h"
+#include "platform/vcl/qt/TextMetrics.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/vcl/GridCellEditor.h"
+#include "platform/vcl/qt/GridCellEditor.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -9,7 +9,7 @@
 #include <QMouseEvent>
 #include <QValidator>
 
-#include "platform/vcl/TApplication.h"
+#include "platform/vcl/qt/TApplication.h"
 
 // The last line of defence: Qt runs the validator on every change of the
 // text before it is shown, whichever road the change took. A change while

@@ -1,4 +1,4 @@
-#include "platform/vcl/PendingClickBlocker.h"
+#include "platform/vcl/qt/PendingClickBlocker.h"
 
 #include <QCoreApplication>
 #include <QEvent>

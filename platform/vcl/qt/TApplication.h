@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/messagebox/MessageBoxService.h"
-#include "platform/vcl/TForm.h"
+#include "platform/vcl/qt/TForm.h"
 
 // The application object: its title, its modal message box and its default
 // exception display. One exists per program, reached through `Application`.

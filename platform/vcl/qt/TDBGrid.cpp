@@ -1,4 +1,4 @@
-#include "platform/vcl/TDBGrid.h"
+#include "platform/vcl/qt/TDBGrid.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -14,10 +14,10 @@
 #include "platform/db/TDataSet.h"
 #include "platform/db/TDataSource.h"
 #include "platform/db/TField.h"
-#include "platform/vcl/DataSetModel.h"
-#include "platform/vcl/GridCellPainter.h"
-#include "platform/vcl/PendingClickBlocker.h"
-#include "platform/vcl/TApplication.h"
+#include "platform/vcl/qt/DataSetModel.h"
+#include "platform/vcl/qt/GridCellPainter.h"
+#include "platform/vcl/qt/PendingClickBlocker.h"
+#include "platform/vcl/qt/TApplication.h"
 
 namespace {
 

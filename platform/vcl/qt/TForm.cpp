@@ -1,4 +1,4 @@
-#include "platform/vcl/TForm.h"
+#include "platform/vcl/qt/TForm.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -6,7 +6,7 @@
 #include <QWindowStateChangeEvent>
 #include <algorithm>
 
-#include "platform/vcl/TApplication.h"
+#include "platform/vcl/qt/TApplication.h"
 
 TForm::TForm(QWidget* parent) : QWidget(parent) {}
 

@@ -1,4 +1,4 @@
-#include "platform/vcl/TLabel.h"
+#include "platform/vcl/qt/TLabel.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/vcl/TextMetrics.h"
+#include "platform/vcl/qt/TextMetrics.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "platform/db/Variant.h"
 #include "platform/paradox/Table.h"
 #include "tests/support/LabelTableFixture.h"
-#include "tests/vcl/TDBGridFixture.h"
+#include "tests/vcl/qt/TDBGridFixture.h"
 
 namespace gridtest {
 namespace {

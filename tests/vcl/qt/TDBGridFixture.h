@@ -12,7 +12,7 @@
 #include "platform/db/TDataSource.h"
 #include "platform/db/TTable.h"
 #include "platform/paradox/TableCreator.h"
-#include "platform/vcl/TDBGrid.h"
+#include "platform/vcl/qt/TDBGrid.h"
 #include "tests/support/workflow/ScriptedMessageBoxes.h"
 #include "tests/support/TestPaths.h"
 

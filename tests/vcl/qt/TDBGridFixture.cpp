@@ -1,4 +1,4 @@
-#include "tests/vcl/TDBGridFixture.h"
+#include "tests/vcl/qt/TDBGridFixture.h"
 
 #include <QApplication>
 #include <QFont>
@@ -12,7 +12,7 @@
 #include "platform/db/TField.h"
 #include "platform/paradox/Env.h"
 #include "platform/paradox/TableChecker.h"
-#include "platform/vcl/TApplication.h"
+#include "platform/vcl/qt/TApplication.h"
 #include "tests/support/LabelTableFixture.h"
 #include "tests/support/PxlibReader.h"
 #include "tests/support/qt/QtTestApplication.h"

@@ -6,8 +6,8 @@
 #include <QWidget>
 #include <cstdlib>
 
-#include "platform/vcl/FormFont.h"
-#include "platform/vcl/TBitBtn.h"
+#include "platform/vcl/qt/FormFont.h"
+#include "platform/vcl/qt/TBitBtn.h"
 #include "tests/support/qt/QtTestApplication.h"
 
 namespace {

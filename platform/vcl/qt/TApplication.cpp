@@ -1,10 +1,10 @@
-#include "platform/vcl/TApplication.h"
+#include "platform/vcl/qt/TApplication.h"
 
 #include <QApplication>
 #include <QWidget>
 
 #include "platform/db/Exceptions.h"
-#include "platform/vcl/QtMessageBoxService.h"
+#include "platform/vcl/qt/QtMessageBoxService.h"
 
 namespace {
 TApplication application_instance;

@@ -1,4 +1,4 @@
-#include "platform/vcl/QtMessageBoxService.h"
+#include "platform/vcl/qt/QtMessageBoxService.h"
 
 #include <QMessageBox>
 #include <QPushButton>

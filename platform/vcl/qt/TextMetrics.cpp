@@ -1,4 +1,4 @@
-#include "platform/vcl/TextMetrics.h"
+#include "platform/vcl/qt/TextMetrics.h"
 
 #include <QFontMetricsF>
 #include <cmath>

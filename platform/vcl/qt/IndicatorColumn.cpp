@@ -1,10 +1,10 @@
-#include "platform/vcl/IndicatorColumn.h"
+#include "platform/vcl/qt/IndicatorColumn.h"
 
 #include <QMouseEvent>
 #include <QPainter>
 
 #include "platform/db/TDataSet.h"
-#include "platform/vcl/TApplication.h"
+#include "platform/vcl/qt/TApplication.h"
 
 IndicatorColumn::IndicatorColumn(QWidget* parent) : QHeaderView(Qt::Vertical, parent) {
   setSectionResizeMode(QHeaderView::Fixed);

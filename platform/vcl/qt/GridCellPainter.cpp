@@ -1,4 +1,4 @@
-#include "platform/vcl/GridCellPainter.h"
+#include "platform/vcl/qt/GridCellPainter.h"
 
 #include <QPainter>
 #include <QStyle>

@@ -1,4 +1,4 @@
-#include "platform/vcl/FormFont.h"
+#include "platform/vcl/qt/FormFont.h"
 
 #include <QStringList>
 #include <QWidget>

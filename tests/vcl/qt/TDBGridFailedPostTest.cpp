@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/vcl/TDBGrid.h"
-#include "tests/vcl/TDBGridFixture.h"
+#include "platform/vcl/qt/TDBGrid.h"
+#include "tests/vcl/qt/TDBGridFixture.h"
 
 namespace gridtest {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/vcl/SingleBorder.h"
+#include "platform/vcl/qt/SingleBorder.h"
 
 #include <QEvent>
 #include <QMetaObject>

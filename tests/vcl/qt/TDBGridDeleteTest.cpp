@@ -5,7 +5,7 @@
 
 #include "platform/db/TField.h"
 #include "platform/messagebox/MessageBoxService.h"
-#include "tests/vcl/TDBGridFixture.h"
+#include "tests/vcl/qt/TDBGridFixture.h"
 
 namespace gridtest {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "platform/db/TDataLink.h"
-#include "platform/vcl/GridCellEditor.h"
-#include "platform/vcl/IndicatorColumn.h"
+#include "platform/vcl/qt/GridCellEditor.h"
+#include "platform/vcl/qt/IndicatorColumn.h"
 
 class DataSetModel;
 class GridCellPainter;

@@ -13,9 +13,9 @@
 #include "platform/db/Exceptions.h"
 #include "platform/db/TField.h"
 #include "platform/messagebox/MessageBoxService.h"
-#include "platform/vcl/TApplication.h"
+#include "platform/vcl/qt/TApplication.h"
 #include "tests/support/LabelTableFixture.h"
-#include "tests/vcl/TDBGridFixture.h"
+#include "tests/vcl/qt/TDBGridFixture.h"
 
 namespace gridtest {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/vcl/DataSetModel.h"
+#include "platform/vcl/qt/DataSetModel.h"
 
 #include <QMetaObject>
 #include <algorithm>
@@ -6,7 +6,7 @@
 #include "platform/db/TDataSet.h"
 #include "platform/db/TDataSource.h"
 #include "platform/db/TField.h"
-#include "platform/vcl/TApplication.h"
+#include "platform/vcl/qt/TApplication.h"
 
 DataSetModel::DataSetModel(QObject* parent) : QAbstractTableModel(parent) {}
 

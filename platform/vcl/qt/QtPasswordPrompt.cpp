@@ -1,4 +1,4 @@
-#include "platform/vcl/QtPasswordPrompt.h"
+#include "platform/vcl/qt/QtPasswordPrompt.h"
 
 #include <QInputDialog>
 #include <QLineEdit>

@@ -8,8 +8,8 @@
 #include <cmath>
 #include <string>
 
-#include "platform/vcl/FormFont.h"
-#include "platform/vcl/TLabel.h"
+#include "platform/vcl/qt/FormFont.h"
+#include "platform/vcl/qt/TLabel.h"
 #include "tests/support/qt/QtTestApplication.h"
 
 namespace {
