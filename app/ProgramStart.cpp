@@ -3,13 +3,15 @@
 #include <QApplication>
 
 #include "app/MainWindowForm.h"
+#include "platform/vcl/TApplication.h"
 #include "platform/vcl/qt/FormFont.h"
+#include "platform/vcl/qt/QtApplication.h"
 #include "platform/vcl/qt/QtPasswordPrompt.h"
-#include "platform/vcl/qt/TApplication.h"
 
 void PrepareQtApplication() {
   QApplication::setStyle(QStringLiteral("Fusion"));
   QApplication::setWindowIcon(MainIcon());
+  InstallQtApplication();
   InstallFormFontSubstitution();
   InstallQtPasswordPrompt();
 }

@@ -3,7 +3,7 @@
 #include <QCloseEvent>
 
 #include "labeltables/LabelTables.h"
-#include "platform/vcl/qt/TApplication.h"
+#include "platform/vcl/TApplication.h"
 #include "platform/vcl/qt/TBitBtn.h"
 #include "platform/vcl/qt/TDBGrid.h"
 #include "platform/vcl/qt/TLabel.h"

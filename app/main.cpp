@@ -2,13 +2,13 @@
 
 #include "app/ProgramStart.h"
 #include "app/TForm1.h"
-#include "platform/vcl/qt/TApplication.h"
+#include "platform/vcl/qt/QtApplication.h"
 
 int main(int argc, char** argv) {
   QApplication qt(argc, argv);
   PrepareQtApplication();
   InitializeApplication();
-  Application->CreateForm(&Form1);
+  CreateForm(&Form1);
   // Linux has no show command for a starting process; the window starts normal.
-  return Application->Run(SW_SHOWNORMAL);
+  return RunApplication(ShowCommand::kNormal);
 }

@@ -19,7 +19,7 @@
 #include "app/ProgramStart.h"
 #include "app/TForm1.h"
 #include "bench/FirstPaint.h"
-#include "platform/vcl/qt/TApplication.h"
+#include "platform/vcl/qt/QtApplication.h"
 #include "platform/vcl/qt/TDBGrid.h"
 
 namespace {
@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
   FailingMessageBox message_box;
   Application->SetMessageBoxService(&message_box);
   InitializeApplication();
-  Application->CreateForm(&Form1);
+  CreateForm(&Form1);
   int result = 1;
   // Runs once the window is shown and the message loop is running; Run then
   // frees the window while Qt is still there, as in the program.
@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
     result = PageThroughTarget();
     QApplication::quit();
   });
-  Application->Run(SW_SHOWNORMAL);
+  RunApplication(ShowCommand::kNormal);
   Application->SetMessageBoxService(nullptr);
   return result;
 }

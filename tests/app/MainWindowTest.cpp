@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "app/TForm1.h"
-#include "platform/vcl/qt/TApplication.h"
+#include "platform/vcl/TApplication.h"
 #include "platform/vcl/qt/TBitBtn.h"
 #include "platform/vcl/qt/TDBGrid.h"
 #include "platform/vcl/qt/TLabel.h"
@@ -56,7 +56,7 @@ class MainWindowTest : public ::testing::Test {
   std::unique_ptr<TForm1> Show() {
     auto form = std::make_unique<TForm1>();
     boxes_.window = form.get();
-    form->ShowWithCommand(SW_SHOWNORMAL);
+    form->ShowWithCommand(ShowCommand::kNormal);
     return form;
   }
 
@@ -172,11 +172,6 @@ TEST_F(MainWindowTest, RenameTypedInTheUpperGridIsPostedOnClose) {
   EXPECT_TRUE(form->close());
   EXPECT_EQ(NamesInFile(s.source_path()),
             (std::vector<std::string>{"Herma 9999", "Zweckform 3475"}));
-}
-
-TEST_F(MainWindowTest, CentredPositionTruncatesAndNeverGoesNegative) {
-  EXPECT_EQ(TForm::CentredPosition({1024, 768}, {501, 431}), QPoint(261, 168));
-  EXPECT_EQ(TForm::CentredPosition({400, 300}, {501, 431}), QPoint(0, 0));
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include "app/TForm1.h"
 #include "platform/db/Exceptions.h"
 #include "platform/vcl/qt/GridCellEditor.h"
-#include "platform/vcl/qt/TApplication.h"
+#include "platform/vcl/TApplication.h"
 #include "platform/vcl/qt/TDBGrid.h"
 #include "tests/support/workflow/ImporterSandbox.h"
 #include "tests/support/qt/QtTestApplication.h"
@@ -43,7 +43,7 @@ class RenameConfirmationTest : public ::testing::Test {
     sandbox_->CreateTarget({{"Avery L7163"}, {"Zweckform L7160"}});
     sandbox_->WriteRegistry(sandbox_->profile_value());
     form_ = std::make_unique<TForm1>();
-    form_->ShowWithCommand(SW_SHOWNORMAL);
+    form_->ShowWithCommand(ShowCommand::kNormal);
     QApplication::setActiveWindow(form_.get());
     ASSERT_TRUE(boxes_.shown().empty());
   }
@@ -170,7 +170,7 @@ TEST_F(RenameConfirmationTest, ReadOnlyTableAsksNothingAndTakesNothing) {
   form_.reset();
   testsupport::MakeReadOnly(sandbox_->source_path());
   form_ = std::make_unique<TForm1>();
-  form_->ShowWithCommand(SW_SHOWNORMAL);
+  form_->ShowWithCommand(ShowCommand::kNormal);
   QApplication::setActiveWindow(form_.get());
   Type(form_->DBGrid1, "X");
   EXPECT_TRUE(boxes_.shown().empty());

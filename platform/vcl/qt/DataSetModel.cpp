@@ -6,7 +6,7 @@
 #include "platform/db/TDataSet.h"
 #include "platform/db/TDataSource.h"
 #include "platform/db/TField.h"
-#include "platform/vcl/qt/TApplication.h"
+#include "platform/vcl/TApplication.h"
 
 DataSetModel::DataSetModel(QObject* parent) : QAbstractTableModel(parent) {}
 

@@ -9,7 +9,7 @@
 #include <QMouseEvent>
 #include <QValidator>
 
-#include "platform/vcl/qt/TApplication.h"
+#include "platform/vcl/TApplication.h"
 
 // The last line of defence: Qt runs the validator on every change of the
 // text before it is shown, whichever road the change took. A change while

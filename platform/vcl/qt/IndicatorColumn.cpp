@@ -4,7 +4,7 @@
 #include <QPainter>
 
 #include "platform/db/TDataSet.h"
-#include "platform/vcl/qt/TApplication.h"
+#include "platform/vcl/TApplication.h"
 
 IndicatorColumn::IndicatorColumn(QWidget* parent) : QHeaderView(Qt::Vertical, parent) {
   setSectionResizeMode(QHeaderView::Fixed);

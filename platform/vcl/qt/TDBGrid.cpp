@@ -17,7 +17,7 @@
 #include "platform/vcl/qt/DataSetModel.h"
 #include "platform/vcl/qt/GridCellPainter.h"
 #include "platform/vcl/qt/PendingClickBlocker.h"
-#include "platform/vcl/qt/TApplication.h"
+#include "platform/vcl/TApplication.h"
 
 namespace {
 

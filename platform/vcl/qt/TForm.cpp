@@ -4,24 +4,17 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWindowStateChangeEvent>
-#include <algorithm>
-
-#include "platform/vcl/qt/TApplication.h"
+#include "platform/vcl/TApplication.h"
 
 TForm::TForm(QWidget* parent) : QWidget(parent) {}
 
-QPoint TForm::CentredPosition(QSize screen, QSize outer) {
-  return QPoint(std::max(0, (screen.width() - outer.width()) / 2),
-                std::max(0, (screen.height() - outer.height()) / 2));
-}
-
-void TForm::ShowWithCommand(int show_command) {
-  if (show_command == SW_SHOWMINNOACTIVE) {
+void TForm::ShowWithCommand(ShowCommand show_command) {
+  if (show_command == ShowCommand::kMinNoActive) {
     setAttribute(Qt::WA_ShowWithoutActivating);
     showMinimized();
     return;
   }
-  ShowSequence(show_command == SW_SHOWMAXIMIZED);
+  ShowSequence(show_command == ShowCommand::kMaximized);
 }
 
 void TForm::ShowSequence(bool maximized) {
@@ -30,7 +23,10 @@ void TForm::ShowSequence(bool maximized) {
   if (first && OnShow) Application->Guard(OnShow);
   if (first && Position == poScreenCenter) {
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
-      move(CentredPosition(screen->size(), frameGeometry().size()));
+      const QSize outer = frameGeometry().size();
+      const ScreenPoint at = CentredPosition(screen->size().width(), screen->size().height(),
+                                             outer.width(), outer.height());
+      move(at.x, at.y);
     }
   }
   if (maximized) {

@@ -3,12 +3,7 @@
 #include <QWidget>
 #include <functional>
 
-// Show commands a starting process may ask for, numbered as Windows numbers them.
-constexpr int SW_SHOWNORMAL = 1;
-constexpr int SW_SHOWMAXIMIZED = 3;
-constexpr int SW_SHOWMINNOACTIVE = 7;
-
-enum TPosition { poDesigned, poScreenCenter };
+#include "platform/vcl/ShowCommand.h"
 
 // A top-level window with the show sequence of the original platform: the
 // show handler runs before the window is on the screen (so its message
@@ -27,11 +22,7 @@ class TForm : public QWidget {
 
   // Shows the window as the show command asks: normal, maximised, or only
   // minimised to the taskbar (the show sequence then waits for a restore).
-  void ShowWithCommand(int show_command);
-
-  // Where poScreenCenter puts a window of `outer` size on a screen of
-  // `screen` size: centred, divisions truncated, never negative.
-  static QPoint CentredPosition(QSize screen, QSize outer);
+  void ShowWithCommand(ShowCommand show_command);
 
  protected:
   void changeEvent(QEvent* event) override;

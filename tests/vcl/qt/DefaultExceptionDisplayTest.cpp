@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "platform/db/Exceptions.h"
-#include "platform/vcl/qt/TApplication.h"
+#include "platform/vcl/TApplication.h"
 #include "tests/support/workflow/ScriptedMessageBoxes.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "platform/db/Exceptions.h"
 #include "platform/db/TField.h"
 #include "platform/messagebox/MessageBoxService.h"
-#include "platform/vcl/qt/TApplication.h"
+#include "platform/vcl/TApplication.h"
 #include "tests/support/LabelTableFixture.h"
 #include "tests/vcl/qt/TDBGridFixture.h"
 

@@ -12,7 +12,7 @@
 #include "platform/db/TField.h"
 #include "platform/paradox/Env.h"
 #include "platform/paradox/TableChecker.h"
-#include "platform/vcl/qt/TApplication.h"
+#include "platform/vcl/TApplication.h"
 #include "tests/support/LabelTableFixture.h"
 #include "tests/support/PxlibReader.h"
 #include "tests/support/qt/QtTestApplication.h"

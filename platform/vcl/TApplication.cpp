@@ -1,10 +1,6 @@
-#include "platform/vcl/qt/TApplication.h"
-
-#include <QApplication>
-#include <QWidget>
+#include "platform/vcl/TApplication.h"
 
 #include "platform/db/Exceptions.h"
-#include "platform/vcl/qt/QtMessageBoxService.h"
 
 namespace {
 TApplication application_instance;
@@ -12,29 +8,18 @@ TApplication application_instance;
 
 TApplication* Application = &application_instance;
 
-TApplication::TApplication()
-    : qt_service_(std::make_unique<QtMessageBoxService>()), service_(qt_service_.get()) {}
-
-TApplication::~TApplication() = default;
-
-int TApplication::Run(int show_command) {
-  int result = 0;
-  if (main_form_ != nullptr) {
-    main_form_->ShowWithCommand(show_command);
-    result = QApplication::exec();
-  }
-  // The windows and their components go while Qt is still there.
-  main_form_ = nullptr;
-  forms_.clear();
-  return result;
-}
-
 int TApplication::MessageBox(const std::string& text, const std::string& caption, int flags) {
+  if (service_ == nullptr) return IDCANCEL;
   return service_->Show(text, caption, flags);
 }
 
+void TApplication::SetDefaultMessageBoxService(MessageBoxService* service) {
+  if (service_ == default_service_) service_ = service;
+  default_service_ = service;
+}
+
 void TApplication::SetMessageBoxService(MessageBoxService* service) {
-  service_ = service != nullptr ? service : qt_service_.get();
+  service_ = service != nullptr ? service : default_service_;
 }
 
 std::string TApplication::DisplayText(const std::string& message) {
@@ -47,10 +32,7 @@ std::string TApplication::DisplayText(const std::string& message) {
 }
 
 void TApplication::HandleException(std::exception_ptr error) {
-  // A drag or a pressed button must not stay captured behind the box.
-  if (qApp != nullptr) {
-    if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
-  }
+  if (BeforeExceptionDisplay) BeforeExceptionDisplay();
   std::string message;
   try {
     std::rethrow_exception(error);
