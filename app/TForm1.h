@@ -1,21 +1,20 @@
 #pragma once
 
-#include <memory>
-
 #include "app/MainWindowForm.h"
 #include "platform/db/TDataSource.h"
 #include "platform/db/TTable.h"
+#include "platform/vcl/MainWindowView.h"
 #include "platform/vcl/qt/TForm.h"
-#include "workflow/FormComponents.h"
+#include "workflow/MainWindowController.h"
 
 class TDBGrid;
 class TLabel;
 class TBitBtn;
 
-// The main window: two label-type tables in two grids, the import button
-// between them and the target path below. The form's controls come from
-// MainWindow.ui; the handlers' bodies live in workflow/.
-class TForm1 : public TForm {
+// The main window in Qt: two label-type tables in two grids, the import
+// button between them and the target path below. The controls come from
+// MainWindow.ui, the rules from MainWindowController; this class only shows.
+class TForm1 : public TForm, private MainWindowView {
   Q_OBJECT
 
  public:
@@ -30,26 +29,26 @@ class TForm1 : public TForm {
   TDBGrid* DBGrid1;
   TDBGrid* DBGrid2;
   TBitBtn* BitBtn1;
-  TTable Table1{"Table1"};
-  TDataSource DataSource1;
-  TTable Table2{"Table2"};
-  TDataSource DataSource2;
 
-  // The handlers, bound to their events.
-  void Table1BeforeEdit(TDataSet* data_set);
-  void Table2AfterEdit(TDataSet* data_set);
-  void BitBtn1Click();
-  void FormShow();
+ private:
+  MainWindowController controller_;
+
+ public:
+  TTable& Table1 = controller_.Table1;
+  TDataSource& DataSource1 = controller_.DataSource1;
+  TTable& Table2 = controller_.Table2;
+  TDataSource& DataSource2 = controller_.DataSource2;
 
  protected:
-  // Closing first settles what is pending in the grids, as a row change
-  // would; a record that cannot be posted is lost only when the user says so
-  // (FormCloseQuery).
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  // MainWindowView.
+  void SetTargetCaption(const std::string& text) override;
+  void SetTargetHint(const std::string& text) override;
+  void SetImportEnabled(bool enabled) override;
+
   Ui::TForm1 ui_;
-  std::unique_ptr<FormComponents> components_;
 };
 
 extern TForm1* Form1;
