@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Cross-builds everything below the window for 64-bit Windows (mingw-w64)
-# and tests it under Wine: the test programs, pxtool.exe's dump of every
-# corpus table against the Linux pxtool's, byte for byte. Wine runs in a
-# temporary prefix that is removed afterwards.
+# Cross-builds everything for 64-bit Windows (mingw-w64), the program with
+# its native Win32 window included, and tests it under Wine: the test
+# programs, pxtool.exe's dump of every corpus table against the Linux
+# pxtool's, byte for byte. Wine runs in a temporary prefix that is removed
+# afterwards, its windows on a virtual X display of their own.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo="$(pwd)"
-scripts/setup.sh g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64
+scripts/setup.sh g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 fonts-wine
 
 cmake --preset windows >/dev/null
 cmake --build --preset windows
@@ -16,11 +17,28 @@ export WINEPREFIX="$workdir/wineprefix"
 export WINEDEBUG=-all
 # No Mono or Gecko: nothing here needs them, and their installers would ask.
 export WINEDLLOVERRIDES="mscoree,mshtml="
+x_pids=()
 cleanup() {
   wineserver -k 2>/dev/null || true
+  for pid in "${x_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   rm -rf "$workdir"
 }
 trap cleanup EXIT
+# The window's tests show real windows and boxes: a virtual screen large
+# enough for the window at 168 dpi, and a window manager (Wine waits for one
+# to take a closed window off the screen, two seconds without). Both come
+# before Wine's first program, whose desktop process keeps the display.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$workdir/display" >/dev/null 2>&1 &
+x_pids+=($!)
+while [ ! -s "$workdir/display" ]; do sleep 0.1; done
+export DISPLAY=":$(head -n 1 "$workdir/display")"
+openbox >/dev/null 2>&1 &
+x_pids+=($!)
+for _ in $(seq 50); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  sleep 0.1
+done
+
 # One server for every Wine program of the run, started before the prefix
 # is made and kept until the end, so that no program waits for a new one.
 mkdir -p "$WINEPREFIX"

@@ -8,6 +8,7 @@ image editor:
   app/resources/MainIcon32.png     256 colours with one transparent entry
   app/resources/MainIcon48.png
   app/resources/MainIcon.ico       the same three images for a Windows build
+  app/resources/BitBtn1Glyph.bmp   the glyph again as a Windows bitmap resource
 
 Run from the repository root after changing this script:  python3 tools/draw_images.py
 Only the standard library is used; the PNG and ICO files are written by hand.
@@ -82,6 +83,25 @@ def ico_bitmap(rows, palette, transparent_index):
     return header + colours + bytes(xor) + bytes(mask)
 
 
+def write_indexed_bmp(path, rows, palette):
+    """A 4-bit bitmap file, bottom-up, rows padded to four bytes."""
+    height, width = len(rows), len(rows[0])
+    stride = ((width * 4 + 31) // 32) * 4
+    pixels = bytearray()
+    for row in reversed(rows):
+        line = bytearray(stride)
+        for x, index in enumerate(row):
+            line[x // 2] |= index << (0 if x % 2 else 4)
+        pixels += line
+    colours = b"".join(bytes((b, g, r, 0)) for (r, g, b) in palette)
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 4, 0, len(pixels), 3780, 3780,
+                       len(palette), 0)
+    offset = 14 + len(info) + len(colours)
+    header = struct.pack("<2sIHHI", b"BM", offset + len(pixels), 0, 0, offset)
+    with open(path, "wb") as f:
+        f.write(header + info + colours + bytes(pixels))
+
+
 def write_ico(path, images):
     """images: (rows, palette, transparent_index) per size, smallest first."""
     blobs = [ico_bitmap(*image) for image in images]
@@ -141,6 +161,7 @@ def draw_glyph():
         image[y][16 + x] = GREY
     rows = [[VGA16.index(c) for c in row] for row in image]
     write_indexed_png(os.path.join(OUT_DIR, "BitBtn1Glyph.png"), rows, VGA16, 4)
+    write_indexed_bmp(os.path.join(OUT_DIR, "BitBtn1Glyph.bmp"), rows, VGA16)
 
 
 # ---------------------------------------------------------------------------
