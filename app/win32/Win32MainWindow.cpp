@@ -1,26 +1,13 @@
 #include "app/win32/Win32MainWindow.h"
 
-#include "app/win32/Win32Program.h"
 #include "labeltables/LabelTables.h"
+#include "platform/vcl/Form1Definition.h"
+#include "platform/vcl/TApplication.h"
 #include "workflow/Handlers.h"
 
-Win32MainWindow::Win32MainWindow(const std::string& title)
-    : Win32Form(title, SIZE{491, 404}),
-      Label1(*this, POINT{16, 72}, 0, "Benutzerdefinierte Etikettentypen von Pelora 6.0:", false),
-      Label2(*this, POINT{16, 248}, 0, "Benutzerdefinierte Etikettentypen von Pelora 6.5:", false),
-      Label3(*this, POINT{8, 8}, 445,
-             "Mit diesem Tool können Sie benutzerdefinierte Etikettenformate, die Sie in "
-             "Pelora 6.0 angelegt haben, nach Pelora 6.5 importieren. Wählen Sie in der oberen "
-             "Tabelle einen zu importierenden Etikettentyp aus und kopieren Sie ihn mit dem "
-             "Knopf darunter.",
-             true),
-      LabelUDB2Name(*this, POINT{8, 385}, 0, "Noch keine Ziel-DB geöffnet", false),
-      DBGrid1(*this, RECT{8, 88, 8 + 473, 88 + 120}, "Name", 439),
-      DBGrid2(*this, RECT{8, 264, 8 + 473, 264 + 120}, "Name", 439),
-      BitBtn1(*this, RECT{201, 216, 201 + 89, 216 + 25}, "Importieren", L"BITBTN1GLYPH") {
-  BitBtn1.SetEnabled(false);
-  SetTabOrder({&DBGrid1, &DBGrid2, &BitBtn1});
-  ActiveControl = &DBGrid1;
+Win32MainWindow::Win32MainWindow()
+    : form_(Form1Definition()), controls_(form_, Form1Definition()) {
+  form_.ActiveControl = &controls_.Grid("DBGrid1");
 
   SetUpSourceTable(Table1);
   SetUpTargetTable(Table2);
@@ -28,18 +15,37 @@ Win32MainWindow::Win32MainWindow(const std::string& title)
   DataSource2.SetDataSet(&Table2);
 
   components_ = std::make_unique<FormComponents>(FormComponents{
-      Table1, Table2, [this](const std::string& text) { LabelUDB2Name.SetCaption(text); },
-      [this](const std::string& text) { LabelUDB2Name.SetHint(text); },
-      [this](bool enabled) { BitBtn1.SetEnabled(enabled); }, &ShowMessageBox,
-      &ShowDefaultException});
-  OnShow = [this] { FormShow(*components_); };
-  OnCloseQuery = [this] { return FormCloseQuery(*components_); };
-  BitBtn1.OnClick = [this] { BitBtn1Click(*components_); };
+      Table1, Table2, [this](const std::string& text) { SetTargetCaption(text); },
+      [this](const std::string& text) { SetTargetHint(text); },
+      [this](bool enabled) { SetImportEnabled(enabled); },
+      [](const std::string& text, const std::string& caption, int flags) {
+#pragma push_macro("MessageBox")
+#undef MessageBox
+        return Application->MessageBox(text, caption, flags);
+#pragma pop_macro("MessageBox")
+      },
+      [](std::exception_ptr error) { Application->HandleException(error); }});
+  form_.OnShow = [this] { FormShow(*components_); };
+  form_.OnCloseQuery = [this] { return FormCloseQuery(*components_); };
+  controls_.Button("BitBtn1").OnClick = [this] { BitBtn1Click(*components_); };
   Table1.BeforeEdit = [this](TDataSet* data_set) { Table1BeforeEdit(*components_, data_set); };
   Table2.AfterEdit = [this](TDataSet* data_set) { Table2AfterEdit(*components_, data_set); };
 }
 
 Win32MainWindow::~Win32MainWindow() {
+  // The grids go first, so that closing the tables tells nobody.
   DataSource1.SetDataSet(nullptr);
   DataSource2.SetDataSet(nullptr);
+}
+
+void Win32MainWindow::SetTargetCaption(const std::string& text) {
+  controls_.Label("LabelUDB2Name").SetCaption(text);
+}
+
+void Win32MainWindow::SetTargetHint(const std::string& text) {
+  controls_.Label("LabelUDB2Name").SetHint(text);
+}
+
+void Win32MainWindow::SetImportEnabled(bool enabled) {
+  controls_.Button("BitBtn1").SetEnabled(enabled);
 }

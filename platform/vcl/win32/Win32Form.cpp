@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/vcl/win32/EventGuard.h"
+#include "platform/vcl/TApplication.h"
 #include "platform/vcl/win32/Win32Text.h"
 
 namespace win32ui {
@@ -35,20 +35,21 @@ void RegisterFormClass() {
   (void)registered;
 }
 
-// "MS Sans Serif", 8 points: a character height of 11 pixels at 96 dpi.
-HFONT CreateFormFont(UINT dpi) {
-  return CreateFontW(-Scaled(11, dpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                     DEFAULT_PITCH | FF_DONTCARE, L"MS Sans Serif");
+// The form's font is given by its character height in pixels at 96 dpi.
+HFONT CreateFormFont(const FormDefinition& form, UINT dpi) {
+  return CreateFontW(-Scaled(form.font_height, dpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                     DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                     DEFAULT_PITCH | FF_DONTCARE, Wide(form.font_name).c_str());
 }
 
 }  // namespace
 
-Win32Form::Win32Form(const std::string& caption, SIZE client96) : client96_(client96) {
+Win32Form::Win32Form(const FormDefinition& definition)
+    : definition_(definition), client96_{definition.client_width, definition.client_height} {
   RegisterFormClass();
-  window_ = CreateWindowExW(kExStyle, kClassName, Wide(caption).c_str(), kStyle, CW_USEDEFAULT,
-                            CW_USEDEFAULT, client96.cx, client96.cy, nullptr, nullptr,
-                            GetModuleHandleW(nullptr), nullptr);
+  window_ = CreateWindowExW(kExStyle, kClassName, Wide(definition.caption).c_str(), kStyle,
+                            CW_USEDEFAULT, CW_USEDEFAULT, client96_.cx, client96_.cy, nullptr,
+                            nullptr, GetModuleHandleW(nullptr), nullptr);
   SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Win32Form::Procedure));
   ApplyDpi(GetDpiForWindow(window_));
@@ -73,10 +74,6 @@ SIZE Win32Form::OuterSize(UINT dpi) const {
               Scaled(client96_.cy, dpi) + (outer.bottom - outer.top) - client.bottom};
 }
 
-POINT Win32Form::CentredPosition(SIZE screen, SIZE outer) {
-  return POINT{std::max(0L, (screen.cx - outer.cx) / 2), std::max(0L, (screen.cy - outer.cy) / 2)};
-}
-
 void Win32Form::AddControl(Win32Control* control) {
   controls_.push_back(control);
   control->ApplyDpi(dpi_, font_);
@@ -85,7 +82,7 @@ void Win32Form::AddControl(Win32Control* control) {
 void Win32Form::ApplyDpi(UINT dpi) {
   dpi_ = dpi;
   HFONT old_font = font_;
-  font_ = CreateFormFont(dpi);
+  font_ = CreateFormFont(definition_, dpi);
   const SIZE outer = OuterSize(dpi);
   RECT place{};
   GetWindowRect(window_, &place);
@@ -96,27 +93,27 @@ void Win32Form::ApplyDpi(UINT dpi) {
 }
 
 void Win32Form::PlaceCentred() {
-  if (placed_) return;
+  if (placed_ || definition_.position != poScreenCenter) return;
   placed_ = true;
   const SIZE outer = OuterSize(dpi_);
-  const POINT at = CentredPosition(
-      SIZE{GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}, outer);
+  const ScreenPoint at = CentredPosition(GetSystemMetrics(SM_CXSCREEN),
+                                         GetSystemMetrics(SM_CYSCREEN), outer.cx, outer.cy);
   SetWindowPos(window_, nullptr, at.x, at.y, outer.cx, outer.cy, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void Win32Form::ShowWithCommand(int show_command) {
-  if (show_command == SW_SHOWMINNOACTIVE) {
+void Win32Form::ShowWithCommand(ShowCommand command) {
+  if (command == ShowCommand::kMinNoActive) {
     PlaceCentred();  // where the window comes up when it is restored
     show_pending_ = true;
     ShowWindow(window_, SW_SHOWMINNOACTIVE);
     return;
   }
-  ShowSequence(show_command == SW_SHOWMAXIMIZED ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
+  ShowSequence(command == ShowCommand::kMaximized ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
 }
 
 void Win32Form::ShowSequence(int show_command) {
   show_pending_ = false;
-  if (OnShow) Guarded(OnShow);
+  if (OnShow) Application->Guard(OnShow);
   PlaceCentred();
   ShowWindow(window_, show_command);
   UpdateWindow(window_);
@@ -185,7 +182,7 @@ LRESULT Win32Form::Dispatch(UINT message, WPARAM wparam, LPARAM lparam) {
       bool close = true;
       if (OnCloseQuery) {
         close = false;
-        Guarded([&] { close = OnCloseQuery(); });
+        Application->Guard([&] { close = OnCloseQuery(); });
       }
       if (close) DestroyWindow(window_);
       return 0;
@@ -204,7 +201,7 @@ LRESULT CALLBACK Win32Form::Procedure(HWND window, UINT message, WPARAM wparam, 
   if (form == nullptr) return DefWindowProcW(window, message, wparam, lparam);
   LRESULT result = 0;
   bool handled = false;
-  Guarded([&] {
+  Application->Guard([&] {
     result = form->Dispatch(message, wparam, lparam);
     handled = true;
   });

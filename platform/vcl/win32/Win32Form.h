@@ -4,20 +4,22 @@
 #include <string>
 #include <vector>
 
+#include "platform/vcl/FormDefinition.h"
+#include "platform/vcl/ShowCommand.h"
 #include "platform/vcl/win32/Win32Control.h"
 
 namespace win32ui {
 
-// A top-level window with a single border (it cannot be resized by its
-// edges, but maximises), minimise and maximise buttons and the application
-// icon, whose client area has a fixed size at 96 dpi, scaled by the DPI of
-// its monitor. It keeps the show sequence: the show handler runs while the
+// The top-level window of a form definition: a single border (it cannot be
+// resized by its edges, but maximises), minimise and maximise buttons, the
+// application icon, the form's caption and font, and the form's client size
+// at 96 dpi, scaled by the DPI of its monitor. It keeps the show sequence: the show handler runs while the
 // window is still hidden (its message boxes come first), then the window is
 // centred on the primary screen and shown; when activated, the focus goes to
 // the control that had it last, at first to ActiveControl.
 class Win32Form {
  public:
-  Win32Form(const std::string& caption, SIZE client96);
+  explicit Win32Form(const FormDefinition& definition);
   virtual ~Win32Form();
   Win32Form(const Win32Form&) = delete;
   Win32Form& operator=(const Win32Form&) = delete;
@@ -45,11 +47,7 @@ class Win32Form {
   // maximised (SW_SHOWMAXIMIZED), or only as a taskbar entry
   // (SW_SHOWMINNOACTIVE), in which case the show sequence runs when the
   // user restores the window.
-  void ShowWithCommand(int show_command);
-
-  // Where a window of `outer` size is centred on a screen of `screen` size:
-  // divisions truncated, never negative.
-  static POINT CentredPosition(SIZE screen, SIZE outer);
+  void ShowWithCommand(ShowCommand command);
   // The outer size of the window for its client size at `dpi`.
   SIZE OuterSize(UINT dpi) const;
 
@@ -66,6 +64,7 @@ class Win32Form {
   void OnActivate(WPARAM wparam);
 
   HWND window_ = nullptr;
+  const FormDefinition& definition_;
   SIZE client96_;
   UINT dpi_ = 96;
   HFONT font_ = nullptr;

@@ -1,6 +1,6 @@
 #include "platform/vcl/win32/Win32GlyphButton.h"
 
-#include "platform/vcl/win32/EventGuard.h"
+#include "platform/vcl/TApplication.h"
 #include "platform/vcl/win32/Win32Form.h"
 #include "platform/vcl/win32/Win32Text.h"
 
@@ -15,14 +15,17 @@ constexpr int kSpacing96 = 4;  // between glyph and caption
 
 }  // namespace
 
-Win32GlyphButton::Win32GlyphButton(Win32Form& form, RECT bounds96, const std::string& caption,
-                                   const wchar_t* glyph_resource)
-    : Win32Control(bounds96), form_(form), glyph_resource_(glyph_resource) {
-  Attach(CreateWindowExW(0, L"BUTTON", Wide(caption).c_str(),
+Win32GlyphButton::Win32GlyphButton(Win32Form& form, const ControlDefinition& definition)
+    : Win32Control(RECT{definition.left, definition.top, definition.left + definition.width,
+                        definition.top + definition.height}),
+      form_(form),
+      glyph_resource_(Wide(definition.glyph)) {
+  Attach(CreateWindowExW(0, L"BUTTON", Wide(definition.caption).c_str(),
                          WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 0, 0, 0,
                          form.Handle(), nullptr, GetModuleHandleW(nullptr), nullptr));
   SetWindowSubclass(window_, &Win32GlyphButton::KeyProcedure, 1,
                     reinterpret_cast<DWORD_PTR>(this));
+  SetEnabled(definition.enabled);
   form.AddControl(this);
 }
 
@@ -34,9 +37,10 @@ Win32GlyphButton::~Win32GlyphButton() {
 void Win32GlyphButton::SetEnabled(bool enabled) { EnableWindow(window_, enabled ? TRUE : FALSE); }
 
 void Win32GlyphButton::BuildImages(UINT dpi) {
+  if (glyph_resource_.empty()) return;
   HINSTANCE instance = GetModuleHandleW(nullptr);
   auto* strip = static_cast<HBITMAP>(
-      LoadImageW(instance, glyph_resource_, IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+      LoadImageW(instance, glyph_resource_.c_str(), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
   if (strip == nullptr) return;
   BITMAP info{};
   GetObjectW(strip, sizeof info, &info);
@@ -82,7 +86,7 @@ void Win32GlyphButton::ApplyDpi(UINT dpi, HFONT font) {
 
 void Win32GlyphButton::Command(WORD code) {
   // A disabled button can still be sent a click (BM_CLICK); it takes none.
-  if (code == BN_CLICKED && Enabled() && OnClick) Guarded(OnClick);
+  if (code == BN_CLICKED && Enabled() && OnClick) Application->Guard(OnClick);
 }
 
 LRESULT CALLBACK Win32GlyphButton::KeyProcedure(HWND window, UINT message, WPARAM wparam,

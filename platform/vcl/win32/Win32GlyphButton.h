@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/vcl/FormDefinition.h"
 #include "platform/vcl/win32/Win32Control.h"
 
 namespace win32ui {
@@ -16,8 +17,8 @@ class Win32Form;
 // Tab and Shift+Tab go on along the form's tab order.
 class Win32GlyphButton : public Win32Control {
  public:
-  Win32GlyphButton(Win32Form& form, RECT bounds96, const std::string& caption,
-                   const wchar_t* glyph_resource);
+  // The glyph is the bitmap resource the definition names.
+  Win32GlyphButton(Win32Form& form, const ControlDefinition& definition);
   ~Win32GlyphButton() override;
 
   // Runs inside the event guard.
@@ -37,7 +38,7 @@ class Win32GlyphButton : public Win32Control {
   void BuildImages(UINT dpi);
 
   Win32Form& form_;
-  const wchar_t* glyph_resource_;
+  std::wstring glyph_resource_;
   HIMAGELIST images_ = nullptr;
 };
 

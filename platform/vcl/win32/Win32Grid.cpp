@@ -1,6 +1,6 @@
 #include "platform/vcl/win32/Win32Grid.h"
 
-#include "platform/vcl/win32/EventGuard.h"
+#include "platform/vcl/TApplication.h"
 #include "platform/vcl/win32/Win32Form.h"
 #include "platform/vcl/win32/Win32Text.h"
 
@@ -30,9 +30,11 @@ void FillColour(HDC context, const RECT& area, int colour) {
 
 }  // namespace
 
-Win32Grid::Win32Grid(Win32Form& form, RECT bounds96, const std::string& title,
-                     int column_width96)
-    : Win32Control(bounds96), title_(Wide(title)), column_width96_(column_width96) {
+Win32Grid::Win32Grid(Win32Form& form, const ControlDefinition& definition)
+    : Win32Control(RECT{definition.left, definition.top, definition.left + definition.width,
+                        definition.top + definition.height}),
+      title_(Wide(definition.column.title)),
+      column_width96_(definition.column.width) {
   RegisterGridClass(&Win32Grid::Procedure);
   Attach(CreateWindowExW(WS_EX_CLIENTEDGE, kClassName, L"",
                          WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL, 0, 0, 0, 0,
@@ -111,7 +113,7 @@ LRESULT CALLBACK Win32Grid::Procedure(HWND window, UINT message, WPARAM wparam, 
   if (grid == nullptr) return DefWindowProcW(window, message, wparam, lparam);
   LRESULT result = 0;
   bool handled = false;
-  Guarded([&] {
+  Application->Guard([&] {
     result = grid->Dispatch(message, wparam, lparam);
     handled = true;
   });

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/vcl/FormDefinition.h"
 #include "platform/vcl/win32/Win32Control.h"
 
 namespace win32ui {
@@ -16,7 +17,7 @@ class Win32Grid : public Win32Control {
  public:
   static constexpr int kIndicatorWidth96 = 11;
 
-  Win32Grid(Win32Form& form, RECT bounds96, const std::string& title, int column_width96);
+  Win32Grid(Win32Form& form, const ControlDefinition& definition);
 
   void ApplyDpi(UINT dpi, HFONT font) override;
   // Title row and data rows share one height: the text's plus three pixels

@@ -5,19 +5,23 @@
 
 namespace win32ui {
 
-Win32Label::Win32Label(Win32Form& form, POINT at96, int width96, const std::string& caption,
-                       bool word_wrap)
-    : Win32Control(RECT{at96.x, at96.y, at96.x + width96, at96.y + 13}),
+Win32Label::Win32Label(Win32Form& form, const ControlDefinition& definition)
+    : Win32Control(RECT{definition.left, definition.top, definition.left + definition.width,
+                        definition.top + definition.height}),
       parent_(form.Handle()),
-      caption_(caption),
-      word_wrap_(word_wrap) {
+      caption_(definition.caption),
+      auto_size_(definition.auto_size),
+      word_wrap_(definition.word_wrap),
+      show_hint_(definition.show_hint) {
+  const bool word_wrap = word_wrap_;
   // SS_NOTIFY: a static control is transparent to the mouse otherwise, and
   // its tooltip would never see the pointer.
   const DWORD style = WS_CHILD | WS_VISIBLE | SS_NOPREFIX | SS_NOTIFY |
                       (word_wrap ? SS_LEFT : SS_LEFTNOWORDWRAP);
-  Attach(CreateWindowExW(0, L"STATIC", Wide(caption).c_str(), style, 0, 0, 0, 0, parent_,
+  Attach(CreateWindowExW(0, L"STATIC", Wide(caption_).c_str(), style, 0, 0, 0, 0, parent_,
                          nullptr, GetModuleHandleW(nullptr), nullptr));
   form.AddControl(this);
+  SetHint(std::string(definition.hint));
 }
 
 SIZE Win32Label::MeasureCaption() const {
@@ -34,7 +38,9 @@ SIZE Win32Label::MeasureCaption() const {
 }
 
 void Win32Label::Resize() {
-  const SIZE size = MeasureCaption();
+  const SIZE size = auto_size_ ? MeasureCaption()
+                               : SIZE{Scaled(bounds96_.right - bounds96_.left, dpi_),
+                                      Scaled(bounds96_.bottom - bounds96_.top, dpi_)};
   SetWindowPos(window_, nullptr, Scaled(bounds96_.left, dpi_), Scaled(bounds96_.top, dpi_),
                size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
   InvalidateRect(window_, nullptr, TRUE);
@@ -62,7 +68,7 @@ void Win32Label::SetHint(const std::string& hint) {
   tool.hwnd = parent_;
   tool.uId = reinterpret_cast<UINT_PTR>(window_);
   tool.lpszText = hint_wide_.data();
-  if (hint_.empty()) {
+  if (hint_.empty() || !show_hint_) {
     // No hint, no tooltip (an empty one would still pop up as a dot).
     if (tooltip_ != nullptr) SendMessageW(tooltip_, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
     return;

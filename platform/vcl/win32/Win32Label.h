@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/vcl/FormDefinition.h"
 #include "platform/vcl/win32/Win32Control.h"
 
 namespace win32ui {
@@ -10,12 +11,11 @@ class Win32Form;
 
 // A label with the platform's AutoSize: without WordWrap it takes the width
 // and height of its caption in the form's font; with WordWrap it keeps its
-// width and takes the height of the wrapped text. Its hint, while not
-// empty, shows as a tooltip when the mouse rests on it.
+// width and takes the height of the wrapped text. With ShowHint on, its hint,
+// while not empty, shows as a tooltip when the mouse rests on it.
 class Win32Label : public Win32Control {
  public:
-  Win32Label(Win32Form& form, POINT at96, int width96, const std::string& caption,
-             bool word_wrap);
+  Win32Label(Win32Form& form, const ControlDefinition& definition);
 
   const std::string& Caption() const { return caption_; }
   void SetCaption(const std::string& caption);
@@ -35,7 +35,9 @@ class Win32Label : public Win32Control {
   std::string caption_;
   std::string hint_;
   std::wstring hint_wide_;
+  bool auto_size_;
   bool word_wrap_;
+  bool show_hint_;
   UINT dpi_ = 96;
   HFONT font_ = nullptr;
   HWND tooltip_ = nullptr;

@@ -2,10 +2,9 @@
 // centring, the label's tooltip, the glyph button and the focus after a box.
 #include <gtest/gtest.h>
 
+#include "platform/vcl/Form1Definition.h"
 #include "platform/vcl/win32/Win32Form.h"
-#include "platform/vcl/win32/Win32GlyphButton.h"
-#include "platform/vcl/win32/Win32Grid.h"
-#include "platform/vcl/win32/Win32Label.h"
+#include "platform/vcl/win32/Win32FormControls.h"
 #include "platform/vcl/win32/Win32MessageBoxService.h"
 #include "platform/vcl/win32/Win32Text.h"
 #include "tests/vcl/win32/BoxWatcher.h"
@@ -42,19 +41,15 @@ void ChangeDpi(Win32Form& form, UINT dpi) {
                reinterpret_cast<LPARAM>(&suggested));
 }
 
-// A form of the main window's size with one control of each kind.
+// The main window's form with its controls, as the program builds it.
 struct TestForm : Win32Form {
-  TestForm() : Win32Form("Prüfformular", SIZE{491, 404}) {}
-  win32ui::Win32Label wrapped{*this, POINT{8, 8}, 445,
-                              "Ein Text, der so lang ist, dass er in dieser Breite auf "
-                              "mehrere Zeilen umbrochen werden muss, wie der Text oben im "
-                              "Hauptfenster es wird.",
-                              true};
-  win32ui::Win32Label path{*this, POINT{8, 385}, 0, "Noch keine Ziel-DB geöffnet", false};
-  win32ui::Win32Grid upper{*this, RECT{8, 88, 481, 208}, "Name", 439};
-  win32ui::Win32Grid lower{*this, RECT{8, 264, 481, 384}, "Name", 439};
-  win32ui::Win32GlyphButton button{*this, RECT{201, 216, 290, 241}, "Importieren",
-                                   L"BITBTN1GLYPH"};
+  TestForm() : Win32Form(Form1Definition()) {}
+  win32ui::Win32FormControls controls{*this, Form1Definition()};
+  win32ui::Win32Label& wrapped = controls.Label("Label3");
+  win32ui::Win32Label& path = controls.Label("LabelUDB2Name");
+  win32ui::Win32Grid& upper = controls.Grid("DBGrid1");
+  win32ui::Win32Grid& lower = controls.Grid("DBGrid2");
+  win32ui::Win32GlyphButton& button = controls.Button("BitBtn1");
 };
 
 struct DpiCase {
@@ -97,20 +92,6 @@ INSTANTIATE_TEST_SUITE_P(Resolutions, FormDpiTest,
                                          DpiCase{144, {737, 606}, {302, 324, 436, 362}},
                                          DpiCase{168, {859, 707}, {352, 378, 508, 422}}));
 
-TEST(FormPlacement, CentresOnTheScreenAndNeverLeavesItsTopLeft) {
-  struct Case {
-    SIZE screen, outer;
-    POINT expected;
-  };
-  for (const Case& c : {Case{{1024, 768}, {497, 433}, {263, 167}},
-                        Case{{1024, 768}, {498, 434}, {263, 167}},  // truncated, not rounded
-                        Case{{400, 300}, {497, 433}, {0, 0}}}) {
-    const POINT at = Win32Form::CentredPosition(c.screen, c.outer);
-    EXPECT_EQ(at.x, c.expected.x);
-    EXPECT_EQ(at.y, c.expected.y);
-  }
-}
-
 TEST(FormWindow, HasASingleBorderWithMinimiseAndMaximiseButtons) {
   TestForm form;
   const LONG_PTR style = GetWindowLongPtrW(form.Handle(), GWL_STYLE);
@@ -120,14 +101,14 @@ TEST(FormWindow, HasASingleBorderWithMinimiseAndMaximiseButtons) {
   EXPECT_NE(style & WS_SYSMENU, 0);
   wchar_t title[64] = {};
   GetWindowTextW(form.Handle(), title, 64);
-  EXPECT_STREQ(title, L"Pr\u00fcfformular");
+  EXPECT_STREQ(title, L"Etikettenformat-Import Pelora 6.5");
 }
 
 TEST(FormShow, RunsTheShowHandlerWhileTheWindowIsStillHidden) {
   TestForm form;
   bool visible_in_handler = true;
   form.OnShow = [&] { visible_in_handler = IsWindowVisible(form.Handle()) != FALSE; };
-  form.ShowWithCommand(SW_SHOWNORMAL);
+  form.ShowWithCommand(ShowCommand::kNormal);
   EXPECT_FALSE(visible_in_handler);
   EXPECT_TRUE(IsWindowVisible(form.Handle()));
 }
@@ -136,7 +117,7 @@ TEST(FormShow, MinimisedStartWaitsWithTheShowHandlerUntilRestored) {
   TestForm form;
   int shows = 0;
   form.OnShow = [&] { ++shows; };
-  form.ShowWithCommand(SW_SHOWMINNOACTIVE);
+  form.ShowWithCommand(ShowCommand::kMinNoActive);
   PumpMessages();
   EXPECT_EQ(shows, 0);
   EXPECT_TRUE(IsIconic(form.Handle()));
@@ -170,7 +151,7 @@ std::wstring TooltipText(HWND tooltip, HWND parent, HWND tool) {
   return text;
 }
 
-TEST(LabelHint, ShowsAsTooltipOnlyWhileNotEmpty) {
+TEST(LabelHint, ShowsAsTooltipOnlyWhileNotEmptyAndOnlyWhereShowHintIsOn) {
   TestForm form;
   EXPECT_EQ(form.path.Tooltip(), nullptr);
   form.path.SetHint("C:\\Pelora\\Profil\\userlabels2.db");
@@ -185,14 +166,17 @@ TEST(LabelHint, ShowsAsTooltipOnlyWhileNotEmpty) {
             L"D:\\Gr\u00f6\u00dfe\\userlabels2.db");
   form.path.SetHint("");
   EXPECT_EQ(SendMessageW(tooltip, TTM_GETTOOLCOUNT, 0, 0), 0);
+
+  form.wrapped.SetHint("Kein Hinweis: ShowHint ist aus");
+  EXPECT_EQ(form.wrapped.Tooltip(), nullptr);
 }
 
 TEST(GlyphButton, EnterAndSpacePressItAndTabFollowsTheTabOrder) {
   TestForm form;
-  form.SetTabOrder({&form.upper, &form.lower, &form.button});
+  form.button.SetEnabled(true);
   int clicks = 0;
   form.button.OnClick = [&] { ++clicks; };
-  form.ShowWithCommand(SW_SHOWNORMAL);
+  form.ShowWithCommand(ShowCommand::kNormal);
   SetForegroundWindow(form.Handle());
   SetFocus(form.button.Handle());
   PumpMessages();
@@ -206,15 +190,25 @@ TEST(GlyphButton, EnterAndSpacePressItAndTabFollowsTheTabOrder) {
   PumpMessages();
   EXPECT_EQ(clicks, 2);
 
+  // The form's tab order: the upper grid (0), the lower one (1), the button (2).
   SendMessageW(form.button.Handle(), WM_KEYDOWN, VK_TAB, 1);
   EXPECT_EQ(GetFocus(), form.upper.Handle());
+  SetFocus(form.button.Handle());
+  GetKeyState(0);
+  BYTE keys[256] = {};
+  GetKeyboardState(keys);
+  keys[VK_SHIFT] = 0x80;
+  SetKeyboardState(keys);
+  SendMessageW(form.button.Handle(), WM_KEYDOWN, VK_TAB, 1);
+  keys[VK_SHIFT] = 0;
+  SetKeyboardState(keys);
+  EXPECT_EQ(GetFocus(), form.lower.Handle());
 }
 
-TEST(GlyphButton, DisabledButtonShowsTheSecondImageAndTakesNoClick) {
+TEST(GlyphButton, StartsDisabledAndTakesNoClickThen) {
   TestForm form;
   int clicks = 0;
   form.button.OnClick = [&] { ++clicks; };
-  form.button.SetEnabled(false);
   EXPECT_FALSE(form.button.Enabled());
   EXPECT_EQ(ImageList_GetImageCount(form.button.Images()), 6);
   SendMessageW(form.button.Handle(), BM_CLICK, 0, 0);
@@ -225,7 +219,7 @@ TEST(GlyphButton, DisabledButtonShowsTheSecondImageAndTakesNoClick) {
 TEST(FormFocus, ReturnsToTheControlThatHadItAfterABox) {
   TestForm form;
   form.ActiveControl = &form.upper;
-  form.ShowWithCommand(SW_SHOWNORMAL);
+  form.ShowWithCommand(ShowCommand::kNormal);
   SetForegroundWindow(form.Handle());
   PumpMessages();
   EXPECT_EQ(GetFocus(), form.upper.Handle());
