@@ -1,16 +1,12 @@
 #pragma once
 
-#include <memory>
-
-#include "platform/db/TDataSource.h"
-#include "platform/db/TTable.h"
 #include "platform/vcl/MainWindowView.h"
 #include "platform/vcl/win32/Win32Form.h"
 #include "platform/vcl/win32/Win32FormControls.h"
-#include "workflow/FormComponents.h"
+#include "workflow/MainWindowController.h"
 
 // The main window on Windows: the form of Form1Definition on the Win32 back
-// end, with the two label-type tables and the workflow's handlers.
+// end. It shows and forwards; the main window's rules are the controller's.
 class Win32MainWindow : public MainWindowView {
  public:
   Win32MainWindow();
@@ -26,9 +22,5 @@ class Win32MainWindow : public MainWindowView {
  private:
   win32ui::Win32Form form_;
   win32ui::Win32FormControls controls_;
-  TTable Table1{"Table1"};
-  TDataSource DataSource1;
-  TTable Table2{"Table2"};
-  TDataSource DataSource2;
-  std::unique_ptr<FormComponents> components_;
+  MainWindowController controller_;
 };
