@@ -13,10 +13,14 @@ class GridView {
 
   // How many whole rows fit in the grid's cell area now (at least 1).
   virtual int VisibleRowCount() const = 0;
+  // Whether the grid is on the screen (another program's posts are followed
+  // only then).
+  virtual bool IsShowing() const = 0;
 
   // The row window moved or its rows changed: draw the rows from
   // `first_row` on, `row_count` rows in all (the scroll bar's range), and
-  // place the open editor at the current record's row.
+  // place the open editor at the current record's row. The rows' texts come
+  // from GridController::Rows().
   virtual void ShowRows(int64_t first_row, int64_t row_count) = 0;
   // Only the text of `row` or the indicator marks changed.
   virtual void RedrawRow(int64_t row) = 0;

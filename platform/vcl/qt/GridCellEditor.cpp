@@ -10,6 +10,7 @@
 #include <QValidator>
 
 #include "platform/vcl/TApplication.h"
+#include "platform/vcl/qt/QtGridKey.h"
 
 // The last line of defence: Qt runs the validator on every change of the
 // text before it is shown, whichever road the change took. A change while
@@ -90,35 +91,6 @@ void GridCellEditor::Load(const QString& text) {
   selectAll();
 }
 
-bool GridCellEditor::BelongsToGrid(const QKeyEvent* event) const {
-  const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
-  switch (event->key()) {
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-    case Qt::Key_PageUp:
-    case Qt::Key_PageDown:
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Escape:
-    case Qt::Key_F2:
-      return true;
-    case Qt::Key_Insert:
-      return modifiers == Qt::NoModifier;
-    case Qt::Key_Home:
-    case Qt::Key_End:
-      // Without Ctrl they move the caret.
-      return (modifiers & Qt::ControlModifier) != 0;
-    case Qt::Key_Delete:
-      // Ctrl+Del is the grid's delete key, which does nothing while the
-      // editor is open; it never deletes a word here.
-      return modifiers == Qt::ControlModifier;
-    default:
-      return false;
-  }
-}
-
 QString GridCellEditor::Insertable(const QString& text) const {
   const int kept = static_cast<int>(this->text().size() - selectedText().size());
   return text.left(std::max(0, maxLength() - kept));
@@ -153,13 +125,7 @@ bool GridCellEditor::ChangesText(const QKeyEvent* event, QString* inserted) cons
 }
 
 bool GridCellEditor::BeforeChange(const QString& inserted) {
-  // A character the field cannot hold is refused before the record is
-  // touched, so it never starts an edit (nor its questions).
-  if (!inserted.isEmpty() && !host_->CanHold(inserted)) {
-    if (Beep) Beep();
-    return false;
-  }
-  return host_->BeginChange();
+  return host_->BeforeChange(inserted);
 }
 
 bool GridCellEditor::event(QEvent* event) {
@@ -170,7 +136,7 @@ bool GridCellEditor::event(QEvent* event) {
     if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
         !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
       key->accept();
-      Application->Guard([&] { host_->GridKey(key); });
+      Application->Guard([&] { host_->KeyForGrid(key); });
       return true;
     }
   }
@@ -179,9 +145,9 @@ bool GridCellEditor::event(QEvent* event) {
 
 void GridCellEditor::keyPressEvent(QKeyEvent* event) {
   Application->Guard([&] {
-    if (BelongsToGrid(event)) {
+    if (KeyBelongsToGrid(ToGridKey(event))) {
       event->accept();
-      host_->GridKey(event);
+      host_->KeyForGrid(event);
       return;
     }
     QString inserted;

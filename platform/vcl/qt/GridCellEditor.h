@@ -17,8 +17,8 @@ class QMenu;
 // before anything is asked. A validator catches any change that comes by
 // another road, so none slips through while the record is not being edited.
 //
-// Keys that move between records or end the edit belong to the grid and go
-// to the host.
+// Keys that move between records or end the edit belong to the grid (see
+// KeyBelongsToGrid) and go to the host.
 class GridCellEditor : public QLineEdit {
   Q_OBJECT
 
@@ -26,14 +26,15 @@ class GridCellEditor : public QLineEdit {
   class Host {
    public:
     virtual ~Host() = default;
-    // Called before a change takes effect; false drops the change.
-    virtual bool BeginChange() = 0;
+    // Called before a change that inserts `inserted` (may be empty) takes
+    // effect; false drops the change.
+    virtual bool BeforeChange(const QString& inserted) = 0;
     // Whether a change may take effect now (the record is being edited).
     virtual bool ChangesAllowed() const = 0;
     // Whether the cell's field can hold `text` (its table's characters).
     virtual bool CanHold(const QString& text) const = 0;
     // A key of the grid (record moves, Enter, Esc, Tab ...).
-    virtual void GridKey(QKeyEvent* event) = 0;
+    virtual void KeyForGrid(QKeyEvent* event) = 0;
   };
 
   GridCellEditor(Host* host, QWidget* parent);
@@ -61,7 +62,6 @@ class GridCellEditor : public QLineEdit {
  private:
   class ChangeGate;
 
-  bool BelongsToGrid(const QKeyEvent* event) const;
   // Whether the key would change the text; `inserted` gets what it inserts.
   bool ChangesText(const QKeyEvent* event, QString* inserted) const;
   // What inserting `text` would really insert, given the maximum length.

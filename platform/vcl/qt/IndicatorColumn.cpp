@@ -3,7 +3,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "platform/db/TDataSet.h"
 #include "platform/vcl/TApplication.h"
 
 IndicatorColumn::IndicatorColumn(QWidget* parent) : QHeaderView(Qt::Vertical, parent) {
@@ -14,13 +13,7 @@ IndicatorColumn::IndicatorColumn(QWidget* parent) : QHeaderView(Qt::Vertical, pa
 }
 
 IndicatorMark IndicatorColumn::MarkOf(int64_t row) const {
-  TDataSet* data_set = data_set_ ? data_set_() : nullptr;
-  if (data_set == nullptr || !data_set->Active()) return IndicatorMark::kNone;
-  // An empty table still shows one blank row, and it is the current one.
-  if (row != data_set->CurrentDisplayRow()) return IndicatorMark::kNone;
-  if (data_set->IsPendingRow(row)) return IndicatorMark::kInsert;
-  if (data_set->State() == dsEdit) return IndicatorMark::kEdit;
-  return IndicatorMark::kBrowse;
+  return mark_of_ ? mark_of_(row) : IndicatorMark::kNone;
 }
 
 QSize IndicatorColumn::sizeHint() const {

@@ -4,15 +4,7 @@
 #include <cstdint>
 #include <functional>
 
-class TDataSet;
-
-// What the indicator column shows in front of a row.
-enum class IndicatorMark {
-  kNone,
-  kBrowse,  // right-pointing triangle: the current record, browsed
-  kEdit,    // I-beam: the current record is being edited
-  kInsert,  // asterisk: the current record is a new one, not yet written
-};
+#include "platform/vcl/IndicatorMark.h"
 
 // The narrow column at the grid's left edge that marks the current record.
 // It is the view's vertical header: one section per row of the grid's
@@ -27,7 +19,9 @@ class IndicatorColumn : public QHeaderView {
   explicit IndicatorColumn(QWidget* parent = nullptr);
 
   // Where the marks come from; null shows none.
-  void SetDataSet(std::function<TDataSet*()> data_set) { data_set_ = std::move(data_set); }
+  void SetMarkOf(std::function<IndicatorMark(int64_t row)> mark_of) {
+    mark_of_ = std::move(mark_of);
+  }
   // The display row of the first section; 0 without one.
   void SetFirstRow(std::function<int64_t()> first_row) { first_row_ = std::move(first_row); }
   // Called with the display row pressed (-1 below the last row).
@@ -47,7 +41,7 @@ class IndicatorColumn : public QHeaderView {
  private:
   int64_t FirstRow() const { return first_row_ ? first_row_() : 0; }
 
-  std::function<TDataSet*()> data_set_;
+  std::function<IndicatorMark(int64_t row)> mark_of_;
   std::function<int64_t()> first_row_;
   std::function<void(int)> on_row_pressed_;
 };

@@ -3,89 +3,77 @@
 #include <QString>
 #include <QTableView>
 #include <cstdint>
-#include <exception>
 #include <string>
 
-#include "platform/db/TDataLink.h"
+#include "platform/vcl/GridController.h"
 #include "platform/vcl/GridOptions.h"
+#include "platform/vcl/GridView.h"
 #include "platform/vcl/qt/GridCellEditor.h"
-#include "platform/vcl/qt/IndicatorColumn.h"
+#include "platform/vcl/qt/QtScheduler.h"
 
 class DataSetModel;
 class GridCellPainter;
+class IndicatorColumn;
 class PendingClickBlocker;
 class QScrollBar;
-class QTimer;
 class TDataSet;
 class TDataSource;
 class TField;
 
-// A data-aware grid: the records of a data source's table, one row each, in
-// one column bound to a field by name, with an indicator column that marks
-// the current record, and a cell editor.
+// The data-aware grid in Qt: a QTableView that draws what its
+// GridController says and forwards every key, click, focus change and paint
+// to it (see GridController for the rules). Only the rows on screen are
+// rows of the Qt view: the grid scrolls by moving the controller's row
+// window over the data set, with a scroll bar of its own in place of the
+// view's. Rows in this interface are the data set's display rows.
 //
-// The grid never moves on its own account: keys and clicks become
-// operations of the table layer (moves, Insert, Append, Edit through the
-// data source, Cancel, Delete), and the grid follows what the data set then
-// reports, so its current row is always the data set's current record. Only
-// the rows on screen are read, and only they are rows of the Qt view: the
-// grid scrolls by moving the model's window over the data set (see
-// DataSetModel), with a scroll bar of its own in place of the view's. Rows
-// in this interface are the data set's display rows.
-//
-// Every Qt event handler runs inside Application->Guard: a failure shows in
-// the default exception display and the grid stays as the data set left it.
-class TDBGrid : public QTableView, private TDataLink, private GridCellEditor::Host {
+// Every Qt event handler runs inside Application->Guard.
+class TDBGrid : public QTableView, private GridView, private GridCellEditor::Host {
   Q_OBJECT
 
  public:
   static constexpr int kIndicatorWidth = 11;
+  static constexpr int kFollowIntervalMs = GridController::kFollowIntervalMs;
 
   explicit TDBGrid(QWidget* parent = nullptr);
   ~TDBGrid() override;
 
-  TDataSource* DataSource() const;
+  TDataSource* DataSource() const { return controller_.DataSource(); }
   void SetDataSource(TDataSource* source);
   // The data set behind the data source; null without one.
-  TDataSet* DataSet() const;
+  TDataSet* DataSet() const { return controller_.DataSet(); }
 
-  TDBGridOptions Options() const { return options_; }
+  TDBGridOptions Options() const { return controller_.Options(); }
   void SetOptions(TDBGridOptions options);
 
   // The grid's one column: the field it shows, the title above it and its
   // width in pixels (the grid line beside it not counted).
   void SetColumn(const std::string& field_name, const std::string& title, int width);
-  const std::string& FieldName() const;
-  int ColumnWidth() const { return column_width_; }
-  // The column's field in the open data set; null while the table is closed
-  // or has no such field.
-  TField* SelectedField() const;
+  const std::string& FieldName() const { return controller_.FieldName(); }
+  int ColumnWidth() const { return controller_.ColumnWidth(); }
+  TField* SelectedField() const { return controller_.SelectedField(); }
 
   // The cell editor: open or not, and the editor itself.
-  bool EditorMode() const { return editor_mode_; }
-  void ShowEditor();
-  void HideEditor();
+  bool EditorMode() const { return controller_.EditorMode(); }
+  void ShowEditor() { controller_.ShowEditor(); }
+  void HideEditor() { controller_.HideEditor(); }
   GridCellEditor* InplaceEditor() const { return editor_; }
 
   // Rows as the user sees them: all of them (an open table without records
   // has one blank row), the top one on screen, and how many fit.
   int RowCount() const;
   int TopRow() const;
-  int VisibleRowCount() const;
+  int VisibleRowCount() const override;
   // Where the cell of `row` is in the viewport, or would be: rows above or
   // below the window lie outside it.
   QRect RowRect(int row) const;
   // The scroll bar the user sees: its value is the top row.
   QScrollBar* RecordScrollBar() const { return scroll_bar_; }
 
-  // Shows another program's posts as the grid shows its own (while the
-  // table is browsed): the grid asks after a paint that found the table
-  // changed, and every kFollowInterval.
-  static constexpr int kFollowIntervalMs = 1000;
-  void FollowOtherPrograms();
-  IndicatorMark IndicatorMarkOf(int row) const;
+  void FollowOtherPrograms() { controller_.FollowOtherPrograms(); }
+  IndicatorMark IndicatorMarkOf(int row) const { return controller_.IndicatorMarkOf(row); }
   // Whether the cell of `row` is drawn in the highlight colours now.
-  bool IsHighlighted(int row) const;
+  bool IsHighlighted(int row) const { return controller_.IsHighlighted(row); }
 
  protected:
   bool event(QEvent* event) override;
@@ -103,63 +91,44 @@ class TDBGrid : public QTableView, private TDataLink, private GridCellEditor::Ho
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  // TDataLink, through the model (it has announced the rows already).
-  void DataEvent(TDataEvent event, intptr_t info) override;
+  // GridView.
+  bool IsShowing() const override { return isVisible(); }
+  void ShowRows(int64_t first_row, int64_t row_count) override;
+  void RedrawRow(int64_t row) override;
+  void RedrawIndicator() override;
+  void OpenEditor(const std::string& text, int max_length) override;
+  void CloseEditor() override;
+  void LoadEditor(const std::string& text) override;
+  std::string EditorText() const override;
+  bool EditorModified() const override;
+  void SetEditorUnmodified() override;
+  void SelectAllInEditor() override;
+  bool HasFocusWithin() const override;
+  bool TakeFocusForClick() override;
+  void FocusNextControl(bool forward) override;
+  void HoldFocusAgainstClick() override;
+  void ReleaseHeldClick() override;
+  void Beep() override;
 
   // GridCellEditor::Host.
-  bool BeginChange() override;
-  bool ChangesAllowed() const override;
+  bool BeforeChange(const QString& inserted) override;
+  bool ChangesAllowed() const override { return controller_.ChangesAllowed(); }
   bool CanHold(const QString& text) const override;
-  void GridKey(QKeyEvent* event) override;
+  void KeyForGrid(QKeyEvent* event) override;
 
-  bool Active() const;
-  bool HasFocusWithin() const;
-  bool CanShowEditor() const;
-  bool CanInsert() const;
-  // Text typed into the editor and not yet stored into the field.
-  bool EditorChanged() const;
-  bool IsUnchangedNewRecord() const;
-  QString FieldText() const;
-
-  // The key table.
   void HandleKey(QKeyEvent* event);
-  void PriorRow();
-  void NextRow();
-  void EnterKey();
-  void EscapeKey();
-  void DeleteRecord();
-
-  // Mouse: a press on a row (-1: below the rows).
-  void ClickRow(int row, bool on_cell);
-  void ClickTitle();
-
-  // Writes the editor's text into the field if it was changed.
-  void UpdateData();
-  // Shows the current record's text in the open editor: always when the
-  // record changed, otherwise only when the field's text differs.
-  void ReloadEditor(bool new_record);
   void PlaceEditor();
   void ApplyLayout();
-  // Points the view at the data set's current record.
-  void FollowCurrent(bool centre);
-  // Shows the rows from `first_row` on (kept within the table) and sets the
-  // scroll bar to match.
-  void ShowRowsFrom(int64_t first_row);
   int64_t ModelRowOf(int64_t row) const;
-
   void OnFocusChanged(QWidget* old_focus, QWidget* new_focus);
-  void ExitGrid();
 
+  QtScheduler scheduler_{this};
   DataSetModel* model_;
   IndicatorColumn* indicator_;
   GridCellPainter* painter_;
   GridCellEditor* editor_;
   PendingClickBlocker* click_blocker_;
   QScrollBar* scroll_bar_;
-  QTimer* follow_timer_;
   QMetaObject::Connection focus_connection_;
-  TDBGridOptions options_ = kDefaultDBGridOptions;
-  int column_width_ = 64;
-  bool editor_mode_ = false;
-  bool storing_ = false;
+  GridController controller_;
 };
