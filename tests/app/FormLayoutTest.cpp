@@ -9,11 +9,14 @@
 #include <QScreen>
 #include <QTableView>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "app/MainWindowForm.h"
+#include "platform/vcl/Form1Definition.h"
 #include "platform/vcl/qt/FormFont.h"
 #include "platform/vcl/qt/TBitBtn.h"
 #include "platform/vcl/qt/TLabel.h"
@@ -108,6 +111,60 @@ TEST_F(FormLayoutTest, ControlsStandWhereTheFormPutsThem) {
     EXPECT_EQ(control->font().pixelSize(), kFormFontPixelSize);
   }
   EXPECT_EQ(ControlGeometries().size(), std::size(cases)) << "a control the table does not know";
+}
+
+// MainWindow.ui builds the Qt form; the window core's form definition is
+// what the Windows window is built from. The two must not drift apart.
+TEST_F(FormLayoutTest, TheQtFormIsTheSharedFormDefinition) {
+  const FormDefinition& definition = Form1Definition();
+  EXPECT_EQ(form_.windowTitle().toStdString(), definition.caption);
+  EXPECT_EQ(kMainWindowClientSize, QSize(definition.client_width, definition.client_height));
+  EXPECT_EQ(ControlGeometries().size(), definition.controls.size());
+  std::vector<std::string> tab_chain;
+  for (const ControlDefinition& c : definition.controls) {
+    SCOPED_TRACE(std::string(c.name));
+    auto* control = form_.findChild<QWidget*>(QString::fromStdString(std::string(c.name)));
+    ASSERT_NE(control, nullptr);
+    QString caption;
+    if (auto* label = qobject_cast<TLabel*>(control)) {
+      caption = label->text();
+      EXPECT_EQ(c.kind, ControlKind::kLabel);
+      EXPECT_EQ(label->AutoSize(), c.auto_size);
+      EXPECT_EQ(label->WordWrap(), c.word_wrap);
+      EXPECT_EQ(label->ShowHint(), c.show_hint);
+      EXPECT_EQ(label->Hint(), c.hint);
+    } else if (auto* button = qobject_cast<TBitBtn*>(control)) {
+      caption = button->text();
+      EXPECT_EQ(c.kind, ControlKind::kBitBtn);
+    } else {
+      EXPECT_EQ(c.kind, ControlKind::kDBGrid);
+    }
+    EXPECT_EQ(caption.toStdString(), c.caption);
+    // A label that sizes itself to its caption keeps only its corner.
+    const bool follows_caption = c.auto_size && !c.word_wrap;
+    EXPECT_EQ(control->pos(), QPoint(c.left, c.top));
+    if (!follows_caption) {
+      EXPECT_EQ(control->size(), QSize(c.width, c.height));
+    }
+    EXPECT_EQ(control->isEnabled(), c.enabled);
+    EXPECT_EQ((control->focusPolicy() & Qt::TabFocus) != 0, c.tab_order >= 0);
+    if (c.tab_order >= 0) {
+      if (tab_chain.size() <= static_cast<size_t>(c.tab_order)) tab_chain.resize(c.tab_order + 1);
+      tab_chain[c.tab_order] = std::string(c.name);
+    }
+  }
+  // The focus chain visits the controls that take the focus in tab order.
+  std::vector<std::string> chain;
+  QWidget* start = form_.findChild<QWidget*>(QString::fromStdString(tab_chain.front()));
+  QWidget* widget = start;
+  do {
+    const std::string name = widget->objectName().toStdString();
+    if (std::find(tab_chain.begin(), tab_chain.end(), name) != tab_chain.end()) {
+      chain.push_back(name);
+    }
+    widget = widget->nextInFocusChain();
+  } while (widget != start && chain.size() < tab_chain.size());
+  EXPECT_EQ(chain, tab_chain);
 }
 
 TEST_F(FormLayoutTest, WindowHasItsTitleSizeAndNoIconOfItsOwn) {

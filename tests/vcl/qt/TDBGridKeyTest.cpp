@@ -9,6 +9,7 @@
 
 #include "platform/db/TField.h"
 #include "platform/messagebox/MessageBoxService.h"
+#include "platform/vcl/qt/QtGridKey.h"
 #include "tests/vcl/qt/TDBGridFixture.h"
 
 namespace gridtest {
@@ -16,161 +17,80 @@ namespace {
 
 constexpr int kRecords = 20;
 
-// "Etikett 01" is row 0.
-std::string L(int number) {
-  return Labels(kRecords).at(static_cast<size_t>(number - 1));
-}
-
-std::vector<std::string> FileWith(const std::string& added, const std::string& removed = "") {
-  std::vector<std::string> names;
-  for (const std::string& name : Labels(kRecords)) {
-    if (name != removed) names.push_back(name);
-  }
-  names.push_back(added);
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-// Start states, reached through the table layer and the grid's own keys.
-using Start = std::function<void(GridTest&)>;
-
-Start Browse(int row) {
-  return [row](GridTest& t) { t.table_.MoveToDisplayRow(row); };
-}
-Start Appended() {
-  return [](GridTest& t) {
-    t.table_.Last();
-    t.table_.Append();
-  };
-}
-Start Inserted(int row, const std::string& name = "") {
-  return [row, name](GridTest& t) {
-    t.table_.MoveToDisplayRow(row);
-    t.table_.Insert();
-    // What an import leaves: a pending record with values in it.
-    if (!name.empty()) t.table_.FieldByName("Name")->SetAsString(name);
-  };
-}
-Start Typed(int row, const QString& text) {
-  return [row, text](GridTest& t) {
-    t.table_.MoveToDisplayRow(row);
-    t.Press(Qt::Key_F2);
-    t.Type(text);
-  };
-}
-Start Stored(int row, const QString& text) {
-  return [row, text](GridTest& t) {
-    Typed(row, text)(t);
-    t.Press(Qt::Key_Return);
-  };
-}
-
-struct KeyCase {
-  const char* name;
-  Start start;
-  int key;
-  Qt::KeyboardModifiers modifiers;
-  // Afterwards:
-  TDataSetState state;
-  int row;  // current display row
-  IndicatorMark mark;
-  int rows;             // rows the grid shows
-  std::string shown;    // the current row's text in the grid
-  bool editor = false;  // the cell editor is open
-  QString editor_text = QString();
-  std::vector<std::string> file = {};  // empty: as it was created
-};
-
 constexpr auto kNone = Qt::NoModifier;
 constexpr auto kShift = Qt::ShiftModifier;
 constexpr auto kCtrl = Qt::ControlModifier;
-constexpr auto B = IndicatorMark::kBrowse;
-constexpr auto E = IndicatorMark::kEdit;
-constexpr auto N = IndicatorMark::kInsert;
 
-const KeyCase kKeyCases[] = {
-    {"UpMovesToThePreviousRecord", Browse(3), Qt::Key_Up, kNone, dsBrowse, 2, B, 20, L(3)},
-    {"UpOnTheFirstRecordStays", Browse(0), Qt::Key_Up, kNone, dsBrowse, 0, B, 20, L(1)},
-    {"ShiftTabMovesToThePreviousRecord", Browse(3), Qt::Key_Tab, kShift, dsBrowse, 2, B, 20, L(3)},
-    {"DownMovesToTheNextRecord", Browse(3), Qt::Key_Down, kNone, dsBrowse, 4, B, 20, L(5)},
-    {"TabMovesToTheNextRecord", Browse(3), Qt::Key_Tab, kNone, dsBrowse, 4, B, 20, L(5)},
-    {"DownOnTheLastRecordAppends", Browse(19), Qt::Key_Down, kNone, dsInsert, 20, N, 21, ""},
-    {"TabOnTheLastRecordAppends", Browse(19), Qt::Key_Tab, kNone, dsInsert, 20, N, 21, ""},
-    {"DownOnAnUnchangedAppendedRecordDoesNothing", Appended(), Qt::Key_Down, kNone, dsInsert, 20, N,
-     21, ""},
-    {"UpDiscardsAnUnchangedAppendedRecord", Appended(), Qt::Key_Up, kNone, dsBrowse, 19, B, 20,
-     L(20)},
-    {"ShiftTabDiscardsAnUnchangedAppendedRecord", Appended(), Qt::Key_Tab, kShift, dsBrowse, 19, B,
-     20, L(20)},
-    {"UpDiscardsAnUnchangedInsertedRecordForTheOneAbove", Inserted(3), Qt::Key_Up, kNone, dsBrowse,
-     2, B, 20, L(3)},
-    {"DownDiscardsAnUnchangedInsertedRecordForTheOneBelow", Inserted(3), Qt::Key_Down, kNone,
-     dsBrowse, 3, B, 20, L(4)},
-    {"UpOnAnUnchangedRecordInsertedAtTheTop", Inserted(0), Qt::Key_Up, kNone, dsBrowse, 0, B, 20,
-     L(1)},
-    {"UpPostsAChangedNewRecordFirst", Inserted(3, "Etikett 03a"), Qt::Key_Up, kNone, dsBrowse, 2, B,
-     21, L(3), false, "", FileWith("Etikett 03a")},
-    {"DownPostsAChangedNewRecordFirst", Inserted(3, "Etikett 03a"), Qt::Key_Down, kNone, dsBrowse,
-     4, B, 21, L(4), false, "", FileWith("Etikett 03a")},
-    {"DownPostsTheTypedNameAndTheEditorFollows", Typed(3, "Etikett 04a"), Qt::Key_Down, kNone,
-     dsBrowse, 4, B, 20, L(5), true, "Etikett 05", FileWith("Etikett 04a", L(4))},
-    {"DownAfterRenamingTheLastRecordAppends", Typed(19, "Etikett 21"), Qt::Key_Down, kNone,
-     dsInsert, 20, N, 21, "", true, "", FileWith("Etikett 21", L(20))},
-    {"InsInsertsBeforeTheCurrentRecord", Browse(3), Qt::Key_Insert, kNone, dsInsert, 3, N, 21, ""},
-    {"HomeGoesToTheFirstRecord", Browse(10), Qt::Key_Home, kNone, dsBrowse, 0, B, 20, L(1)},
-    {"CtrlHomeGoesToTheFirstRecord", Browse(10), Qt::Key_Home, kCtrl, dsBrowse, 0, B, 20, L(1)},
-    {"EndGoesToTheLastRecord", Browse(10), Qt::Key_End, kNone, dsBrowse, 19, B, 20, L(20)},
-    {"CtrlEndGoesToTheLastRecord", Browse(10), Qt::Key_End, kCtrl, dsBrowse, 19, B, 20, L(20)},
-    {"F2OpensTheEditorWithoutEditing", Browse(3), Qt::Key_F2, kNone, dsBrowse, 3, B, 20, L(4), true,
-     "Etikett 04"},
-    {"EnterOpensTheEditor", Browse(3), Qt::Key_Return, kNone, dsBrowse, 3, B, 20, L(4), true,
-     "Etikett 04"},
-    {"EnterStoresTheTextWithoutPosting", Typed(3, "Neu"), Qt::Key_Return, kNone, dsEdit, 3, E, 20,
-     "Neu"},
-    {"EscRestoresAChangedText", Typed(3, "Neu"), Qt::Key_Escape, kNone, dsEdit, 3, E, 20, L(4)},
-    {"EscCancelsAnEditWhoseTextWasStored", Stored(3, "Neu"), Qt::Key_Escape, kNone, dsBrowse, 3, B,
-     20, L(4)},
-    {"EscDiscardsAnUnchangedAppendedRecord", Appended(), Qt::Key_Escape, kNone, dsBrowse, 19, B, 20,
-     L(20)},
-    {"EscDiscardsAnUnchangedNewRecord", Inserted(3), Qt::Key_Escape, kNone, dsBrowse, 3, B, 20,
-     L(4)},
-    {"EscDiscardsAPendingRecordWithValues", Inserted(3, "Import"), Qt::Key_Escape, kNone, dsBrowse,
-     3, B, 20, L(4)},
-    {"ACharacterOpensTheEditorAndReplacesTheText", Browse(3), Qt::Key_X, kNone, dsEdit, 3, E, 20,
-     L(4), true, "x"},
-    {"BackspaceOpensTheEditorAndDeletesTheText", Browse(3), Qt::Key_Backspace, kNone, dsEdit, 3, E,
-     20, L(4), true, ""},
-};
-
-class GridKeys : public GridTest, public ::testing::WithParamInterface<KeyCase> {};
-
-TEST_P(GridKeys, HaveTheirEffect) {
-  const KeyCase& c = GetParam();
-  OpenTable(Labels(kRecords));
-  ShowForm();
-  c.start(*this);
-  Press(c.key, c.modifiers);
-
-  for (const auto& box : boxes_.shown()) ADD_FAILURE() << "box: " << box.text;
-  EXPECT_EQ(table_.State(), c.state);
-  EXPECT_EQ(CurrentRow(), c.row);
-  EXPECT_EQ(ViewRow(), c.row) << "the view follows the data set";
-  EXPECT_EQ(grid_->IndicatorMarkOf(c.row), c.mark);
-  EXPECT_EQ(grid_->RowCount(), c.rows);
-  EXPECT_EQ(ShownText(c.row), c.shown);
-  EXPECT_TRUE(
-      grid_->viewport()->rect().contains(grid_->RowRect(c.row)))
-      << "the current row is on screen";
-  EXPECT_EQ(grid_->EditorMode(), c.editor);
-  if (c.editor) {
-    EXPECT_EQ(EditorText(), c.editor_text);
+// The key table itself runs against the grid's rules without Qt
+// (tests/vcl/GridKeyTest.cpp); here Qt's keys must arrive as those keys.
+TEST(GridKeyTranslation, QtKeysBecomeTheGridsKeys) {
+  struct Case {
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    QString text;
+    GridKeyCode code;
+    bool ctrl, shift, alt, types_text;
+  } cases[] = {
+      {Qt::Key_Up, kNone, "", GridKeyCode::kUp, false, false, false, false},
+      {Qt::Key_Down, Qt::KeypadModifier, "", GridKeyCode::kDown, false, false, false, false},
+      {Qt::Key_Tab, kShift, "", GridKeyCode::kTab, false, true, false, false},
+      {Qt::Key_Backtab, kShift, "", GridKeyCode::kBacktab, false, true, false, false},
+      {Qt::Key_PageUp, kCtrl, "", GridKeyCode::kPageUp, true, false, false, false},
+      {Qt::Key_PageDown, kNone, "", GridKeyCode::kPageDown, false, false, false, false},
+      {Qt::Key_Home, kNone, "", GridKeyCode::kHome, false, false, false, false},
+      {Qt::Key_End, kCtrl, "", GridKeyCode::kEnd, true, false, false, false},
+      {Qt::Key_Insert, Qt::KeypadModifier, "", GridKeyCode::kInsert, false, false, false, false},
+      {Qt::Key_Delete, kCtrl, "", GridKeyCode::kDelete, true, false, false, false},
+      {Qt::Key_F2, kNone, "", GridKeyCode::kF2, false, false, false, false},
+      {Qt::Key_Return, kNone, "\r", GridKeyCode::kEnter, false, false, false, false},
+      {Qt::Key_Enter, Qt::KeypadModifier, "\r", GridKeyCode::kEnter, false, false, false, false},
+      {Qt::Key_Escape, kNone, "", GridKeyCode::kEscape, false, false, false, false},
+      {Qt::Key_Backspace, kNone, "", GridKeyCode::kBackspace, false, false, false, false},
+      {Qt::Key_X, kNone, "x", GridKeyCode::kOther, false, false, false, true},
+      {Qt::Key_X, kCtrl, "\x18", GridKeyCode::kOther, true, false, false, false},
+      {Qt::Key_Q, kCtrl | Qt::AltModifier, "@", GridKeyCode::kOther, true, false, true, true},
+  };
+  for (const Case& c : cases) {
+    const QKeyEvent event(QEvent::KeyPress, c.key, c.modifiers, c.text);
+    const GridKey key = ToGridKey(&event);
+    SCOPED_TRACE(c.key);
+    EXPECT_EQ(key.code, c.code);
+    EXPECT_EQ(key.ctrl, c.ctrl);
+    EXPECT_EQ(key.shift, c.shift);
+    EXPECT_EQ(key.alt, c.alt);
+    EXPECT_EQ(key.types_text, c.types_text);
   }
-  EXPECT_TRUE(FocusInGrid());
-  ExpectFile(c.file.empty() ? Labels(kRecords) : c.file);
 }
 
-INSTANTIATE_TEST_SUITE_P(KeyTable, GridKeys, ::testing::ValuesIn(kKeyCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+// What the widget adds to the rules: Tab reaches the grid before Qt's focus
+// chain, a typed key goes on into the editor it opened, the view's current
+// row follows the data set.
+TEST_F(GridTest, KeysReachTheRulesThroughTheWidgetAndTheViewFollows) {
+  OpenTable(Labels(kRecords));
+  ShowForm();
+  table_.MoveToDisplayRow(3);
+  Press(Qt::Key_Tab);
+  EXPECT_EQ(CurrentRow(), 4);
+  EXPECT_EQ(ViewRow(), 4);
+  Press(Qt::Key_Backtab, kShift);
+  EXPECT_EQ(ViewRow(), 3);
+  Press(Qt::Key_End);
+  EXPECT_EQ(ViewRow(), kRecords - 1);
+  EXPECT_TRUE(grid_->viewport()->rect().contains(grid_->RowRect(kRecords - 1)));
+  Type("x");
+  EXPECT_TRUE(grid_->EditorMode());
+  EXPECT_EQ(QApplication::focusWidget(), grid_->InplaceEditor());
+  EXPECT_EQ(EditorText(), "x");
+  EXPECT_EQ(table_.State(), dsEdit);
+  Press(Qt::Key_Up);  // from the editor: posts and moves
+  EXPECT_EQ(ViewRow(), kRecords - 2);
+  EXPECT_TRUE(FocusInGrid());
+  EXPECT_TRUE(boxes_.shown().empty());
+  std::vector<std::string> file = Labels(kRecords);
+  file.back() = "x";
+  std::sort(file.begin(), file.end());
+  ExpectFile(file);
+}
 
 // The page keys depend on how many rows the grid shows.
 TEST_F(GridTest, PageKeysMoveByTheRowsOnScreen) {
