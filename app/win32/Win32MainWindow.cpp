@@ -4,6 +4,8 @@
 
 Win32MainWindow::Win32MainWindow()
     : form_(Form1Definition()), controls_(form_, Form1Definition()), controller_(*this) {
+  controls_.Grid("DBGrid1").Controller().SetDataSource(&controller_.DataSource1);
+  controls_.Grid("DBGrid2").Controller().SetDataSource(&controller_.DataSource2);
   form_.ActiveControl = &controls_.Grid("DBGrid1");
   form_.OnShow = [this] { controller_.FormShow(); };
   form_.OnCloseQuery = [this] { return controller_.CloseQuery(); };
