@@ -92,26 +92,33 @@ void Win32GlyphButton::Command(WORD code) {
 LRESULT CALLBACK Win32GlyphButton::KeyProcedure(HWND window, UINT message, WPARAM wparam,
                                                 LPARAM lparam, UINT_PTR, DWORD_PTR self) {
   auto* button = reinterpret_cast<Win32GlyphButton*>(self);
+  LRESULT result = 0;
+  bool handled = false;
+  Application->Guard([&] { handled = button->Key(message, wparam, lparam, &result); });
+  return handled ? result : DefSubclassProc(window, message, wparam, lparam);
+}
+
+bool Win32GlyphButton::Key(UINT message, WPARAM wparam, LPARAM lparam, LRESULT* result) {
   switch (message) {
     case WM_GETDLGCODE:
-      return DLGC_WANTALLKEYS | DefSubclassProc(window, message, wparam, lparam);
+      *result = DLGC_WANTALLKEYS | DefSubclassProc(window_, message, wparam, lparam);
+      return true;
     case WM_KEYDOWN:
       if (wparam == VK_RETURN) {
-        SendMessageW(window, BM_CLICK, 0, 0);
-        return 0;
+        SendMessageW(window_, BM_CLICK, 0, 0);
+        return true;
       }
       if (wparam == VK_TAB) {
-        button->form_.FocusNext(button, (GetKeyState(VK_SHIFT) & 0x8000) != 0);
-        return 0;
+        form_.FocusNext(this, (GetKeyState(VK_SHIFT) & 0x8000) != 0);
+        return true;
       }
-      break;
+      return false;
     case WM_CHAR:
-      if (wparam == L'\r' || wparam == L'\t') return 0;  // no beep for keys handled above
-      break;
+      // No beep for the keys handled above.
+      return wparam == L'\r' || wparam == L'\t';
     default:
-      break;
+      return false;
   }
-  return DefSubclassProc(window, message, wparam, lparam);
 }
 
 }  // namespace win32ui

@@ -35,6 +35,8 @@ class Win32GlyphButton : public Win32Control {
  private:
   static LRESULT CALLBACK KeyProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam,
                                        UINT_PTR id, DWORD_PTR self);
+  // A key message the button handles itself; false leaves it to the system.
+  bool Key(UINT message, WPARAM wparam, LPARAM lparam, LRESULT* result);
   void BuildImages(UINT dpi);
 
   Win32Form& form_;
