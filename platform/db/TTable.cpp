@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <optional>
 
 #include "platform/db/Exceptions.h"
 #include "platform/db/Messages.h"
+#include "platform/db/TableNameAsGiven.h"
 #include "platform/paradox/Env.h"
+#include "platform/paradox/PathNames.h"
 #include "platform/paradox/Table.h"
 
 namespace {
@@ -39,6 +42,15 @@ TFieldType FieldTypeOf(px::FieldType type) {
   return ftUnknown;
 }
 
+// How the table's files are named to the user: set only when `path` leads to
+// a file under another name (a Windows path into the Wine prefix).
+std::optional<TableNameAsGiven> NameAsGiven(px::Env& env, const std::string& path) {
+  auto found = env.MapPath(path);
+  if (!found.ok() || found.value() == path) return std::nullopt;
+  const std::string folder = px::DirName(found.value());
+  return TableNameAsGiven{path, found.value(), {folder, env.ResolvedPath(folder)}};
+}
+
 bool EndsWithIgnoringCase(const std::string& text, const std::string& suffix) {
   if (text.size() < suffix.size()) return false;
   return std::equal(suffix.begin(), suffix.end(), text.end() - static_cast<long>(suffix.size()),
@@ -58,6 +70,12 @@ void ThrowEngineError(const px::Status& status) {
     throw EDBEngineError(text, code);
   }
   throw EDBEngineError(status.message(), code);
+}
+
+void TTable::FailWith(const px::Status& status) const {
+  if (!name_as_given_) ThrowEngineError(status);
+  ThrowEngineError(
+      px::Status(status.code(), NameFilesAsGiven(status.message(), *name_as_given_)));
 }
 
 TTable::TTable(std::string name) : TTable(std::move(name), *px::Env::Default()) {}
@@ -92,9 +110,10 @@ std::string TTable::FilePath() const {
 std::vector<TDataSet::FieldSpec> TTable::InternalOpen() {
   if (table_name_.empty()) DatabaseError(dbmsg::kNoTableName);
   const std::string path = FilePath();
+  name_as_given_ = NameAsGiven(env_, path);
   if (TableType == ttDefault && !EndsWithIgnoringCase(path, ".db")) {
-    ThrowEngineError(px::Status(px::StatusCode::kUnsupported,
-                                "Tabellentyp nicht unterstützt: '" + path + "'"));
+    FailWith(px::Status(px::StatusCode::kUnsupported,
+                        "Tabellentyp nicht unterstützt: '" + path + "'"));
   }
 
   px::OpenOptions options;
@@ -117,7 +136,7 @@ std::vector<TDataSet::FieldSpec> TTable::InternalOpen() {
       opened = px::Table::Open(env_, path, options);
     }
   }
-  if (!opened.ok()) ThrowEngineError(opened.status());
+  if (!opened.ok()) FailWith(opened.status());
   table_ = std::move(*opened);
   FieldDefs.clear();
   IndexDefs.clear();
@@ -146,13 +165,13 @@ int64_t TTable::InternalRecordCount() const {
 std::vector<px::FieldValue> TTable::InternalReadRecord(int64_t ordinal) const {
   std::vector<px::FieldValue> values;
   px::Status status = table_->ReadValues(static_cast<uint64_t>(ordinal), &values);
-  if (!status.ok()) ThrowEngineError(status);
+  if (!status.ok()) FailWith(status);
   return values;
 }
 
 px::FieldValue TTable::InternalReadField(int64_t ordinal, int field) const {
   auto value = table_->ReadValue(static_cast<uint64_t>(ordinal), static_cast<size_t>(field));
-  if (!value.ok()) ThrowEngineError(value.status());
+  if (!value.ok()) FailWith(value.status());
   return std::move(value).value();
 }
 
@@ -170,7 +189,7 @@ std::vector<uint8_t> TTable::EncodeRecord(const std::vector<px::FieldValue>& val
   std::vector<uint8_t> record(table_->header().record_size, 0);
   for (size_t i = 0; i < values.size(); ++i) {
     px::Status status = table_->codec().Encode(i, values[i], record);
-    if (!status.ok()) ThrowEngineError(status);
+    if (!status.ok()) FailWith(status);
   }
   return record;
 }
@@ -182,7 +201,7 @@ bool TTable::InternalCanStore(int field, const px::FieldValue& value) const {
 
 int64_t TTable::InternalInsert(const std::vector<px::FieldValue>& values) {
   auto inserted = table_->Insert(EncodeRecord(values));
-  if (!inserted.ok()) ThrowEngineError(inserted.status());
+  if (!inserted.ok()) FailWith(inserted.status());
   return static_cast<int64_t>(*inserted);
 }
 
@@ -192,41 +211,41 @@ int64_t TTable::InternalUpdate(int64_t ordinal, const std::vector<px::FieldValue
   // that BLOB references and bytes we do not interpret stay as they are.
   px::Record current;
   px::Status status = table_->ReadRecord(static_cast<uint64_t>(ordinal), &current);
-  if (!status.ok()) ThrowEngineError(status);
+  if (!status.ok()) FailWith(status);
   std::vector<uint8_t> old_bytes = current.bytes;
   std::vector<uint8_t> new_bytes = current.bytes;
   for (size_t i = 0; i < new_values.size(); ++i) {
     if (i < old_values.size() && new_values[i] == old_values[i]) continue;
     px::Status encoded = table_->codec().Encode(i, new_values[i], new_bytes);
-    if (!encoded.ok()) ThrowEngineError(encoded);
+    if (!encoded.ok()) FailWith(encoded);
   }
   auto updated = table_->Update(static_cast<uint64_t>(ordinal), old_bytes, new_bytes);
-  if (!updated.ok()) ThrowEngineError(updated.status());
+  if (!updated.ok()) FailWith(updated.status());
   return static_cast<int64_t>(*updated);
 }
 
 void TTable::InternalDelete(int64_t ordinal) {
   px::Record current;
   px::Status status = table_->ReadRecord(static_cast<uint64_t>(ordinal), &current);
-  if (!status.ok()) ThrowEngineError(status);
+  if (!status.ok()) FailWith(status);
   status = table_->Delete(static_cast<uint64_t>(ordinal), current.bytes);
   // A record another program removed already counts as deleted.
-  if (!status.ok() && status.code() != px::StatusCode::kRecordNotFound) ThrowEngineError(status);
+  if (!status.ok() && status.code() != px::StatusCode::kRecordNotFound) FailWith(status);
 }
 
 std::vector<px::FieldValue> TTable::InternalLockRecord(int64_t ordinal) {
   px::Record current;
   px::Status status = table_->ReadRecord(static_cast<uint64_t>(ordinal), &current);
-  if (!status.ok()) ThrowEngineError(status);
+  if (!status.ok()) FailWith(status);
   px::Record fresh;
   status = table_->LockRecord(static_cast<uint64_t>(ordinal), current.bytes, &fresh);
-  if (!status.ok()) ThrowEngineError(status);
+  if (!status.ok()) FailWith(status);
   std::vector<px::FieldValue> values;
   for (size_t i = 0; i < table_->fields().size(); ++i) {
     auto value = table_->Value(fresh, i);
     if (!value.ok()) {
       table_->UnlockRecord();
-      ThrowEngineError(value.status());
+      FailWith(value.status());
     }
     values.push_back(std::move(value).value());
   }
@@ -257,5 +276,5 @@ void TTable::InternalEndRows() {
 
 void TTable::InternalRefresh() {
   px::Status status = table_->ReReadIfChanged();
-  if (!status.ok()) ThrowEngineError(status);
+  if (!status.ok()) FailWith(status);
 }

@@ -2,10 +2,12 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/db/TDataSet.h"
+#include "platform/db/TableNameAsGiven.h"
 
 namespace px {
 class Env;
@@ -81,10 +83,13 @@ class TTable : public TDataSet {
  private:
   std::string FilePath() const;
   std::vector<uint8_t> EncodeRecord(const std::vector<px::FieldValue>& values) const;
+  // Raises the engine's failure, naming the table's files as it was named.
+  [[noreturn]] void FailWith(const px::Status& status) const;
 
   px::Env& env_;
   std::string table_name_;
   std::unique_ptr<px::Table> table_;
+  std::optional<TableNameAsGiven> name_as_given_;
   bool rows_held_ = false;  // a batch of rows holds the table (BeginRows)
 };
 

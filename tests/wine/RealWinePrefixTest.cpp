@@ -11,12 +11,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
 #include <thread>
 
+#include "platform/db/Exceptions.h"
+#include "platform/db/TTable.h"
 #include "platform/paradox/posix/PathMapping.h"
 #include "platform/registry/RegistryBackend.h"
 #include "platform/registry/posix/LiveWineRegistryBackend.h"
@@ -102,6 +105,66 @@ TEST_F(RealWinePrefixTest, InTheProgramFolderThatPrefixsRegistryAndDrivesAreUsed
   EXPECT_TRUE(fs::equivalent(*target, profile_folder() / "USERLABELS2.DB")) << *target;
   EXPECT_EQ(px::WindowsPathOf(*target, prefix_.string()),
             "C:\\users\\Jürgen\\AppData\\Roaming\\Tandrel-Software\\Pelora\\USERLABELS2.DB");
+}
+
+TEST_F(RealWinePrefixTest, MessagesNameTheTablesFilesByTheWindowsPathTheyWereReachedBy) {
+  ASSERT_EQ(CheckProfileDir(), psValid);
+  const std::string table_name = JoinProfilePath(ProfileDir, "userlabels2.db");
+  const auto message_of = [&](const std::function<void(TTable&)>& act) {
+    TTable table("Table2");
+    table.SetTableName(table_name);
+    try {
+      act(table);
+    } catch (const EDBEngineError& e) {
+      return e.Message();
+    }
+    return std::string("<nichts>");
+  };
+  const fs::path index = profile_folder() / "USERLABELS2.PX";
+  const fs::path index_aside = temp_ / "USERLABELS2.PX";
+  const fs::path journal = profile_folder() / "USERLABELS2.DB-journal";
+  struct Case {
+    std::string what;
+    std::function<void()> prepare;
+    std::function<void(TTable&)> act;
+    std::string named;
+    std::function<void()> restore;
+  } cases[] = {
+      {"a key another record holds", [] {},
+       [](TTable& t) {
+         t.Open();
+         t.Edit();
+         t.FieldByName("Name")->SetAsVariant("HERMA 4226");
+         t.Post();
+       },
+       "'" + table_name + "'", [] {}},
+      // Messages of the file system itself, of a companion and of the journal,
+      // which is named by the folder with the drive's link followed.
+      {"a folder in place of the index",
+       [&] {
+         fs::rename(index, index_aside);
+         fs::create_directory(index);
+       },
+       [](TTable& t) { t.Open(); }, "'" + std::string(kValue) + "USERLABELS2.PX'",
+       [&] {
+         fs::remove(index);
+         fs::rename(index_aside, index);
+       }},
+      {"a journal a read-only open cannot roll back",
+       [&] { std::ofstream(journal) << "kein Journal"; },
+       [](TTable& t) {
+         t.ReadOnly = true;
+         t.Open();
+       },
+       "'" + std::string(kValue) + "USERLABELS2.DB-journal'", [&] { fs::remove(journal); }},
+  };
+  for (const Case& c : cases) {
+    c.prepare();
+    const std::string message = message_of(c.act);
+    c.restore();
+    EXPECT_NE(message.find(c.named), std::string::npos) << c.what << ": " << message;
+    EXPECT_EQ(message.find(prefix_.string()), std::string::npos) << c.what << ": " << message;
+  }
 }
 
 TEST_F(RealWinePrefixTest, WhileTheServerRunsTheLiveRegistryIsReadAndTheCreatedKeyLasts) {
