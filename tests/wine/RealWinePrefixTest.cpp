@@ -41,6 +41,11 @@ std::string Quoted(const std::string& text) {
   return quoted + "'";
 }
 
+std::string ReadBytes(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
 class RealWinePrefixTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -105,6 +110,25 @@ TEST_F(RealWinePrefixTest, InTheProgramFolderThatPrefixsRegistryAndDrivesAreUsed
   EXPECT_TRUE(fs::equivalent(*target, profile_folder() / "USERLABELS2.DB")) << *target;
   EXPECT_EQ(px::WindowsPathOf(*target, prefix_.string()),
             "C:\\users\\Jürgen\\AppData\\Roaming\\Tandrel-Software\\Pelora\\USERLABELS2.DB");
+}
+
+TEST_F(RealWinePrefixTest, AServerOurWineCannotTalkToLeavesTheSavedRegistryReadOnly) {
+  StartServer();
+  // Another Wine's server: ours answers with Wine's own complaint and fails.
+  const fs::path bin = temp_ / "bin";
+  fs::create_directories(bin);
+  std::ofstream(bin / "wine") << "#!/bin/sh\necho 'wine client error:0: version mismatch' >&2\n"
+                                 "exit 1\n";
+  fs::permissions(bin / "wine", fs::perms::owner_all);
+  const std::string path = std::getenv("PATH");
+  setenv("PATH", (bin.string() + ":" + path).c_str(), 1);
+  const std::string saved = ReadBytes(prefix_ / "user.reg");
+
+  const TProfileDirStatus status = CheckProfileDir();
+  setenv("PATH", path.c_str(), 1);
+  EXPECT_EQ(status, psValid);
+  EXPECT_EQ(ProfileDir, kValue);
+  EXPECT_EQ(ReadBytes(prefix_ / "user.reg"), saved);
 }
 
 TEST_F(RealWinePrefixTest, MessagesNameTheTablesFilesByTheWindowsPathTheyWereReachedBy) {
@@ -201,8 +225,7 @@ TEST_F(RealWinePrefixTest, WhileTheServerRunsTheLiveRegistryIsReadAndTheCreatedK
   std::string windows_name = "\\\\?\\unix" + exported.string();
   std::replace(windows_name.begin(), windows_name.end(), '/', '\\');
   ASSERT_EQ(Shell("wine reg export " + Quoted(kKey) + " " + Quoted(windows_name) + " /y"), 0);
-  std::ifstream file(exported, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const std::string bytes = ReadBytes(exported);
   EXPECT_EQ(bytes.find('='), std::string::npos) << bytes;
 
   ASSERT_EQ(Shell("wine reg add " + Quoted(kKey) + " /v ProfileDir /t REG_SZ /d " + Quoted(kValue) +

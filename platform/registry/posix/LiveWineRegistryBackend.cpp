@@ -110,21 +110,37 @@ RegResult LiveWineRegistryBackend::OpenKey(RootKey root, const std::string& path
   if (root != RootKey::kCurrentUser) {
     return RegResult(RegCode::kNotFound, "Wine hält hier nur HKEY_CURRENT_USER.");
   }
+  if (saved_copy_) return saved_copy_->OpenKey(root, path, false, key);
   OpenKeyState state{path, WineRegFile()};
   RegResult result = Export(path, &state.values);
+  // Wine's reg fails alike for a missing key and for a server it cannot talk
+  // to; creating the key tells them apart without a further call where the
+  // key is missing indeed, the usual case.
   if (result.code() == RegCode::kNotFound && create) {
     result = CreateEmptyKey(path);
     // A key just created holds no values.
     if (result.ok()) result = WineRegFile::Parse("WINE REGISTRY Version 2\n", "", &state.values);
   }
-  if (!result.ok()) return result;
+  if (!result.ok()) return OpenSavedCopy(root, path, key);
   *key = next_handle_++;
   open_keys_.emplace(*key, std::move(state));
   return RegResult::Ok();
 }
 
+RegResult LiveWineRegistryBackend::OpenSavedCopy(RootKey root, const std::string& path,
+                                                 KeyHandle* key) {
+  saved_copy_ = std::make_unique<WineRegistryBackend>(prefix_dir_);
+  RegResult result = saved_copy_->OpenKey(root, path, false, key);
+  if (result.code() != RegCode::kNotFound) return result;
+  return RegResult(RegCode::kNotFound,
+                   "Wine antwortet für den Wine-Präfix '" + prefix_dir_ +
+                       "' nicht, und in seiner gespeicherten Registrierung fehlt der Schlüssel '" +
+                       path + "'; solange Wine läuft, kann er nicht angelegt werden.");
+}
+
 RegResult LiveWineRegistryBackend::QueryValue(KeyHandle key, const std::string& name,
                                               uint32_t* type, uint8_t* data, uint32_t* size) {
+  if (saved_copy_) return saved_copy_->QueryValue(key, name, type, data, size);
   const auto open_key = open_keys_.find(key);
   if (open_key == open_keys_.end()) {
     return RegResult(RegCode::kInvalidHandle, "Der Registrierungsschlüssel ist nicht geöffnet.");
@@ -139,6 +155,7 @@ RegResult LiveWineRegistryBackend::QueryValue(KeyHandle key, const std::string& 
 }
 
 void LiveWineRegistryBackend::CloseKey(KeyHandle key) {
+  if (saved_copy_) return saved_copy_->CloseKey(key);
   open_keys_.erase(key);
 }
 

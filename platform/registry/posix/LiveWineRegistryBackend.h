@@ -1,10 +1,12 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 
 #include "platform/registry/RegistryBackend.h"
 #include "platform/registry/WineRegFile.h"
+#include "platform/registry/WineRegistryBackend.h"
 
 namespace reg {
 
@@ -18,6 +20,12 @@ namespace reg {
 // Opening reads the key's values once; queries answer from them. Each Wine
 // call costs about half a second, which is why the program asks for this
 // back end only while a server runs (WineServerRunning).
+//
+// A server started by another Wine than the `wine` on PATH (a runner of a
+// games manager, another version) does not answer ours. Then the key is read
+// from user.reg, the server's last saved copy, as without a server; a key
+// missing there is not created, since the server would drop a key written
+// into the file behind its back.
 class LiveWineRegistryBackend : public RegistryBackend {
  public:
   explicit LiveWineRegistryBackend(std::string prefix_dir);
@@ -35,10 +43,14 @@ class LiveWineRegistryBackend : public RegistryBackend {
   // The key as the server holds it; kNotFound when Wine says it is missing.
   RegResult Export(const std::string& path, WineRegFile* values) const;
   RegResult CreateEmptyKey(const std::string& path) const;
+  // Opens the key in user.reg, never creating it.
+  RegResult OpenSavedCopy(RootKey root, const std::string& path, KeyHandle* key);
 
   std::string prefix_dir_;
   std::map<KeyHandle, OpenKeyState> open_keys_;
   KeyHandle next_handle_ = 1;
+  // Set once Wine did not answer: every later call goes to user.reg.
+  std::unique_ptr<WineRegistryBackend> saved_copy_;
 };
 
 }  // namespace reg
