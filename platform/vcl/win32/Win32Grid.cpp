@@ -90,6 +90,9 @@ void Win32Grid::ApplyDpi(UINT dpi, HFONT font) {
   ReleaseDC(window_, context);
   text_height_ = metrics.tmHeight;
   SendMessageW(editor_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  // The font brings margins of its own; the editor's text must stand where
+  // the cell's stood.
+  SendMessageW(editor_, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, 0);
   Win32Control::ApplyDpi(dpi, font);
   UpdateScrollBar();
   PlaceEditor();
