@@ -1,6 +1,7 @@
 #include "platform/vcl/win32/Win32PasswordPrompt.h"
 
 #include "platform/db/TTable.h"
+#include "platform/vcl/TApplication.h"
 #include "platform/vcl/win32/PasswordDialogIds.h"
 #include "platform/vcl/win32/Win32Headers.h"
 #include "platform/vcl/win32/Win32Text.h"
@@ -13,8 +14,7 @@ struct PasswordRequest {
   std::wstring password;
 };
 
-INT_PTR CALLBACK PasswordDialogProcedure(HWND dialog, UINT message, WPARAM wparam,
-                                         LPARAM lparam) {
+INT_PTR DialogMessage(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
   auto* request = reinterpret_cast<PasswordRequest*>(GetWindowLongPtrW(dialog, DWLP_USER));
   switch (message) {
     case WM_INITDIALOG:
@@ -40,6 +40,13 @@ INT_PTR CALLBACK PasswordDialogProcedure(HWND dialog, UINT message, WPARAM wpara
     default:
       return FALSE;
   }
+}
+
+INT_PTR CALLBACK PasswordDialogProcedure(HWND dialog, UINT message, WPARAM wparam,
+                                         LPARAM lparam) {
+  INT_PTR result = FALSE;
+  Application->Guard([&] { result = DialogMessage(dialog, message, wparam, lparam); });
+  return result;
 }
 
 }  // namespace
