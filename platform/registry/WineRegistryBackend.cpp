@@ -17,6 +17,7 @@
 #include "platform/registry/RegistryText.h"
 #include "platform/registry/RegularFile.h"
 #include "platform/registry/ReplaceFileAtomically.h"
+#include "platform/registry/posix/RegistryWriterLock.h"
 #include "platform/registry/posix/ValueHandOut.h"
 
 namespace reg {
@@ -125,6 +126,13 @@ RegResult WineRegistryBackend::OpenKey(RootKey root, const std::string& path, bo
                      "Die Registrierungsdatei '" + file_path + "' ist schreibgeschützt.");
   }
 
+  // Held from the read to the rename, so that another of our programs reads
+  // the file only once this one's key is in it.
+  RegistryWriterLock writers(prefix_dir_);
+  if (create) {
+    const RegResult locked = writers.Acquire();
+    if (!locked.ok()) return locked;
+  }
   for (int attempt = 0; attempt < kWriteAttempts; ++attempt) {
     WineRegFile file;
     ScopedFd fd;

@@ -4,13 +4,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "tests/registry/SampleUserReg.h"
 #include "tests/support/TestPaths.h"
@@ -360,3 +363,29 @@ TEST(WineRegistryBackendPrefixTest, ComesFromWinePrefixElseHome) {
 }
 
 }  // namespace
+
+TEST(WineRegistryBackendWritersTest, TwoWritersAtOnceLoseNoKey) {
+  // Each round two of our programs add a key each to the same file at the
+  // same moment; without a lock between them the later rename drops the
+  // earlier key now and then.
+  testsupport::TempDir prefix;
+  const fs::path user_reg = prefix / "user.reg";
+  for (int round = 0; round < 100; ++round) {
+    WriteText(user_reg, std::string(regtest::kSampleUserReg));
+    std::atomic<int> ready{0};
+    const auto add = [&](const std::string& key_path) {
+      WineRegistryBackend backend(prefix.path().string());
+      KeyHandle key;
+      ++ready;
+      while (ready < 2) std::this_thread::yield();
+      return backend.OpenKey(RootKey::kCurrentUser, key_path, true, &key).code();
+    };
+    std::future<RegCode> first = std::async(std::launch::async, add, "Software\\Erster");
+    std::future<RegCode> second = std::async(std::launch::async, add, "Software\\Zweiter");
+    ASSERT_EQ(first.get(), RegCode::kOk) << round;
+    ASSERT_EQ(second.get(), RegCode::kOk) << round;
+    const std::string text = ReadText(user_reg);
+    ASSERT_NE(text.find("[Software\\\\Erster]"), std::string::npos) << round;
+    ASSERT_NE(text.find("[Software\\\\Zweiter]"), std::string::npos) << round;
+  }
+}

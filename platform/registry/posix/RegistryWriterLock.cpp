@@ -1,0 +1,43 @@
+#include "platform/registry/posix/RegistryWriterLock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
+namespace reg {
+namespace {
+
+constexpr auto kPatience = std::chrono::seconds(10);
+
+}  // namespace
+
+RegistryWriterLock::RegistryWriterLock(const std::string& prefix_dir) : prefix_dir_(prefix_dir) {}
+
+RegistryWriterLock::~RegistryWriterLock() {
+  if (fd_ >= 0) ::close(fd_);  // drops the lock
+}
+
+RegResult RegistryWriterLock::Acquire() {
+  fd_ = ::open(prefix_dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // A folder that cannot be opened fails at the file itself, with its own words.
+  if (fd_ < 0) return RegResult::Ok();
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) return RegResult::Ok();  // no locks here: as before
+    if (std::chrono::steady_clock::now() > deadline) {
+      return RegResult(RegCode::kIoError,
+                       "Ein anderes Programm ändert seit Sekunden die Registrierung im "
+                       "Wine-Präfix '" +
+                           prefix_dir_ + "'; sie bleibt, wie sie ist.");
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return RegResult::Ok();
+}
+
+}  // namespace reg
