@@ -125,6 +125,26 @@ class Desktop:
         except AssertionError:
             raise AssertionError("active window %r, not %r" % (self.active_name(), name))
 
+    def wait_for_new_window(self, main, seen, what):
+        """Waits for a window other than `main` and those in `seen` to take
+        the keyboard, adds it to `seen` and returns its id. A box answered
+        before may still be active for a moment, and may be gone by the time
+        it is asked for its name; the root window may still name a window of
+        a program that ended as active, while a new program's hidden window
+        has taken its id: none of them counts."""
+        def check():
+            window = self.active_window()
+            if not window or window == main or window in seen:
+                return None
+            return window if self.viewable(window) else None
+        window = wait_until(check, what)
+        seen.add(window)
+        return window
+
+    def viewable(self, window):
+        out = self.run(["xwininfo", "-id", window], check=False)
+        return "Map State: IsViewable" in out
+
     def geometry(self, window):
         """Position and size of the window's client area on the screen."""
         # xwininfo, not xdotool: xdotool counts the frame's offset twice.

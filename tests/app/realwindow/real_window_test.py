@@ -69,16 +69,9 @@ class RealWindowTest(unittest.TestCase):
     def box(self, title):
         """Waits for a new box in front of the main window; its id. The title
         must be exactly `title`: what the window manager draws is all the user
-        has. A box answered before may still be active for a moment, and may
-        be gone by the time it is asked for its name: neither counts."""
-        seen = self.seen_boxes
-        def check():
-            window = self.desktop.active_window()
-            if not window or window == self.main or window in seen:
-                return None
-            return window if self.desktop.window_name(window, check=False) is not None else None
-        window = wait_until(check, "a box titled %r" % title)
-        seen.add(window)
+        has."""
+        window = self.desktop.wait_for_new_window(self.main, self.seen_boxes,
+                                                  "a box titled %r" % title)
         self.assertEqual(self.desktop.window_name(window), title)
         return window
 
