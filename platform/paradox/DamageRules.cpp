@@ -79,6 +79,16 @@ std::optional<KeySequence::Problem> KeySequence::Next(uint16_t block, uint32_t s
   return problem;
 }
 
+Status CheckValues(const RecordCodec& codec, const std::vector<FieldDescriptor>& fields,
+                   std::span<const uint8_t> record) {
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (IsBlobType(fields[i].type)) continue;
+    auto value = codec.Decode(i, record);
+    if (!value.ok()) return value.status();
+  }
+  return Status::Ok();
+}
+
 Status CheckBlobValues(const RecordCodec& codec, const std::vector<FieldDescriptor>& fields,
                        std::span<const uint8_t> record) {
   for (size_t i = 0; i < fields.size(); ++i) {

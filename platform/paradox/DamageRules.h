@@ -62,6 +62,11 @@ class KeySequence {
   uint32_t previous_slot_ = 0;
 };
 
+// Every value of `record` outside BLOB fields must decode as a dump decodes
+// it: the codec's own error otherwise.
+Status CheckValues(const RecordCodec& codec, const std::vector<FieldDescriptor>& fields,
+                   std::span<const uint8_t> record);
+
 // Every value of `record` kept in the .MB must be readable from it: the
 // codec's own error otherwise, the one a dump of the record would meet.
 Status CheckBlobValues(const RecordCodec& codec, const std::vector<FieldDescriptor>& fields,

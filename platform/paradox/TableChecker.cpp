@@ -13,6 +13,7 @@
 #include "platform/paradox/DataBlock.h"
 #include "platform/paradox/FileReading.h"
 #include "platform/paradox/IndexHeader.h"
+#include "platform/paradox/IndexTree.h"
 #include "platform/paradox/KeyOrder.h"
 #include "platform/paradox/MessageNumbers.h"
 #include "platform/paradox/PrimaryIndex.h"
@@ -47,7 +48,8 @@ class TableChecker {
   Status ReadBlock(uint16_t number, std::vector<uint8_t>* bytes, uint64_t* present);
   Status WalkChain();
   void CheckRecords(uint16_t number, const std::vector<uint8_t>& bytes, uint32_t count);
-  void OpenBlobs();
+  void OpenCodec();
+  void OpenBlobFile();
   Status WalkFreeList();
   void CheckLostBlocks();
   Status CheckIndex();
@@ -119,7 +121,7 @@ StatusOr<std::vector<Finding>> TableChecker::Run() {
     chain_ = BlockChain(key_order_->key_length());
     keys_ = std::make_unique<damage::KeySequence>(*key_order_, header_.sort_order_name);
   }
-  OpenBlobs();
+  OpenCodec();
   PX_RETURN_IF_ERROR(WalkChain());
   PX_RETURN_IF_ERROR(WalkFreeList());
   CheckLostBlocks();
@@ -275,10 +277,18 @@ Status TableChecker::WalkChain() {
   return Status::Ok();
 }
 
-void TableChecker::OpenBlobs() {
+void TableChecker::OpenCodec() {
   const bool has_blob_fields = std::any_of(header_.fields.begin(), header_.fields.end(),
                                            [](const FieldDescriptor& f) { return IsBlobType(f.type); });
-  if (!has_blob_fields) return;
+  if (has_blob_fields) OpenBlobFile();
+  const CodePage& code_page = CodePage::ForNumberOrFallback(header_.code_page);
+  std::vector<std::string> names;
+  for (const FieldDescriptor& f : header_.fields) names.push_back(code_page.ToUtf8(f.raw_name));
+  codec_ = std::make_unique<RecordCodec>(header_.fields, std::move(names), code_page, path_,
+                                         blobs_.get());
+}
+
+void TableChecker::OpenBlobFile() {
   // Without a .MB the codec answers as the reader does: a value that needs
   // it cannot be read.
   blob_path_ = CompanionFiles::FindOne(env_, path_, ".mb");
@@ -291,23 +301,21 @@ void TableChecker::OpenBlobs() {
     }
     blobs_ = std::move(opened.value());
   }
-  const CodePage& code_page = CodePage::ForNumberOrFallback(header_.code_page);
-  std::vector<std::string> names;
-  for (const FieldDescriptor& f : header_.fields) names.push_back(code_page.ToUtf8(f.raw_name));
-  codec_ = std::make_unique<RecordCodec>(header_.fields, std::move(names), code_page, path_,
-                                         blobs_.get());
   check_blobs_ = true;
 }
 
 void TableChecker::CheckRecords(uint16_t number, const std::vector<uint8_t>& bytes,
                                 uint32_t count) {
-  if (!keys_ && !check_blobs_) return;
   for (uint32_t slot = 0; slot < count; ++slot) {
     const std::span<const uint8_t> record(
         bytes.data() + DataBlock::kHeaderSize + size_t{slot} * header_.record_size,
         header_.record_size);
     if (keys_) {
       if (auto problem = keys_->Next(number, slot, record)) Damaged(problem->kind, problem->why);
+    }
+    const Status values = damage::CheckValues(*codec_, header_.fields, record);
+    if (!values.ok()) {
+      findings_.Add(FindingKind::kValueDamaged, path_, values.message());
     }
     if (check_blobs_) {
       const Status readable = damage::CheckBlobValues(*codec_, header_.fields, record);
@@ -389,7 +397,24 @@ Status TableChecker::CheckIndex() {
   PrimaryIndexChecker index(header_, chain_known ? &chain_ : nullptr,
                             chain_known ? std::optional<uint64_t>(records_) : std::nullopt,
                             findings_);
+  auto index_findings = [this] {
+    size_t n = 0;
+    for (FindingKind kind : {FindingKind::kIndexHeader, FindingKind::kIndexTree,
+                             FindingKind::kIndexChain, FindingKind::kIndexLeaves}) {
+      n += findings_.Count(kind);
+    }
+    return n;
+  };
+  const size_t before = index_findings();
   PX_RETURN_IF_ERROR(index.Check(env_, index_path));
+  if (index_findings() == before) {
+    // What the write side loads before a post, it must be able to load: its
+    // refusal is a finding, in its words.
+    auto file = env_.Open(index_path, OpenMode::kRead);
+    if (!file.ok()) return file.status();
+    auto tree = IndexTree::Load(**file, index_path, header_);
+    if (!tree.ok()) findings_.Add(FindingKind::kIndexTree, index_path, tree.status().message());
+  }
   if (options_.index_counter_offset && index.sync_counter()) {
     const uint8_t offset = static_cast<uint8_t>(*index.sync_counter() - header_.change_count1);
     if (offset != *options_.index_counter_offset) {
@@ -436,7 +461,18 @@ Status TableChecker::CheckValidity() {
                       "der Tabelle: " +
                       why + ".");
   };
-  if (bytes[0] != header_.change_count2) {
+  // Every reader parses the file as this does: what it refuses is damage,
+  // whatever else the file's header says.
+  const CodePage& code_page = CodePage::ForNumberOrFallback(header_.code_page);
+  std::vector<std::string> names;
+  for (const FieldDescriptor& f : header_.fields) names.push_back(code_page.ToUtf8(f.raw_name));
+  RecordCodec codec(header_.fields, std::move(names), code_page, path_, nullptr);
+  auto parsed = ValidityChecks::Parse(bytes, header_, codec, code_page, val_path);
+  if (!parsed.ok()) {
+    findings_.Add(FindingKind::kValidityDamaged, val_path, parsed.status().message());
+    return Status::Ok();
+  }
+  if (parsed->stale()) {
     stale("ihr Zähler ist " + N(bytes[0]) + ", der der Tabelle (" +
           Hex(TableHeader::kChangeCount2At) + ") " + N(header_.change_count2));
     return Status::Ok();
@@ -445,15 +481,6 @@ Status TableChecker::CheckValidity() {
   if (header_.level >= TableLevel::k4 && bytes[1] != header_.version_id) {
     stale("sie nennen die Versionskennung " + Hex(bytes[1]) + ", die Tabelle " +
           Hex(header_.version_id));
-    return Status::Ok();
-  }
-  const CodePage& code_page = CodePage::ForNumberOrFallback(header_.code_page);
-  std::vector<std::string> names;
-  for (const FieldDescriptor& f : header_.fields) names.push_back(code_page.ToUtf8(f.raw_name));
-  RecordCodec codec(header_.fields, std::move(names), code_page, path_, nullptr);
-  auto parsed = ValidityChecks::Parse(bytes, header_, codec, code_page, val_path);
-  if (!parsed.ok()) {
-    findings_.Add(FindingKind::kValidityDamaged, val_path, parsed.status().message());
   }
   return Status::Ok();
 }

@@ -43,6 +43,7 @@ enum class FindingKind {
   kValidityDamaged,  // .VAL entries that do not fit the table's fields
   kInterruptedChange,  // a journal left by a writer that died mid-post; nothing else is checked
   kBlobDamaged,        // a BLOB value of a record that its .MB cannot give
+  kValueDamaged,       // a stored value that no reader can decode (a number that is no number)
   kTooManyFindings,    // the last finding when the cap was reached
 };
 

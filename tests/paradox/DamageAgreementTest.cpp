@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "platform/paradox/TableChecker.h"
 #include "tests/paradox/WriteTestTables.h"
 #include "tests/support/MemoryEnv.h"
+#include "tests/support/TestPaths.h"
 
 namespace {
 
@@ -191,5 +194,77 @@ TEST(DamageAgreementTest, ACutMbFailsTheDumpWithTheCheckersWords) {
   ASSERT_FALSE(read.ok());
   EXPECT_EQ(read.message(), findings->front().message);
 }
+
+// Real tables with one or two bytes changed. Whatever the engine refuses
+// on them (reading every value, or a post) the checker reports as damage,
+// in the engine's words.
+struct CorpusDamage {
+  const char* name;
+  const char* folder;  // in the corpus
+  const char* table;
+  const char* patched;
+  size_t offset;
+  std::vector<uint8_t> bytes;
+};
+
+class CorpusDamageTest : public ::testing::TestWithParam<CorpusDamage> {};
+
+TEST_P(CorpusDamageTest, WhatTheEngineRefusesTheCheckerReportsInItsWords) {
+  SKIP_WITHOUT_CORPUS();
+  const CorpusDamage& c = GetParam();
+  testsupport::TempDir dir;
+  const std::filesystem::path from = testsupport::CorpusDir() / c.folder;
+  const std::string stem = std::filesystem::path(c.table).stem().string();
+  for (const auto& entry : std::filesystem::directory_iterator(from)) {
+    if (entry.path().stem() != stem) continue;
+    const std::filesystem::path copy = dir / entry.path().filename();
+    std::filesystem::copy_file(entry.path(), copy);
+    std::filesystem::permissions(copy, std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add);
+  }
+  px::Env& env = *px::Env::Default();
+  {
+    auto file = env.Open((dir / c.patched).string(), px::OpenMode::kReadWrite);
+    ASSERT_TRUE(file.ok()) << file.status().message();
+    ASSERT_TRUE((*file)->WriteAt(c.offset, c.bytes).ok());
+  }
+  const std::string path = (dir / c.table).string();
+
+  px::OpenOptions options;
+  options.read_only = false;
+  px::Status refused;
+  if (auto table = px::Table::Open(env, path, options); !table.ok()) {
+    refused = table.status();
+  } else {
+    std::vector<FieldValue> values;
+    for (uint64_t r = 0; r < (*table)->RecordCount() && refused.ok(); ++r) {
+      refused = (*table)->ReadValues(r, &values);
+    }
+    px::Record first;
+    if (refused.ok()) refused = (*table)->ReadRecord(0, &first);
+    if (refused.ok()) refused = (*table)->Delete(0, first.bytes);
+  }
+  ASSERT_FALSE(refused.ok()) << "the engine took the damaged table";
+
+  auto findings = px::CheckTable(env, path, {});
+  ASSERT_TRUE(findings.ok()) << findings.status().message();
+  std::vector<std::string> damage;
+  for (const px::Finding& f : *findings) {
+    if (px::IsDamage(f.kind)) damage.push_back(f.message);
+  }
+  EXPECT_NE(std::find(damage.begin(), damage.end(), refused.message()), damage.end())
+      << "engine: " << refused.message() << "\nchecker:\n" << writetest::Findings(env, path);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, CorpusDamageTest,
+    ::testing::Values(
+        CorpusDamage{"IndexFreeBlockBeyondTheFile", "paradoxdriver/src/test/resources/db",
+                     "ORDERS.DB", "ORDERS.PX", 77, {0x38}},
+        CorpusDamage{"NumberThatIsNoNumber", "paradoxReader/src/test/resources/MTDEMO",
+                     "CUSTOMER.DB", "CUSTOMER.DB", 10719, {0xAF}},
+        CorpusDamage{"ValidityChecksOfAnotherVersion", "paradoxdriver/src/test/resources/fields",
+                     "logical.db", "logical.val", 1, {0xA8, 0x70}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

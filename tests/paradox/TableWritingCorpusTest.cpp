@@ -62,7 +62,8 @@ std::vector<fs::path> WritableCorpusTables() {
 }
 
 // A key near `record`'s that sorts next to it in byte order: the last key
-// field gets a character behind its text, or its number moves up a little.
+// field (but a logical one) gets a character behind its text, or its number
+// moves up a little.
 Bytes Neighbour(const px::Table& table, Bytes record, int attempt) {
   // A copy may not share its original's value in the .mb: blank BLOBs.
   for (const px::FieldDescriptor& blob : table.header().fields) {
@@ -70,7 +71,11 @@ Bytes Neighbour(const px::Table& table, Bytes record, int attempt) {
       std::fill_n(record.begin() + blob.offset, blob.length, uint8_t{0});
     }
   }
-  const px::FieldDescriptor& f = table.header().fields[table.key_field_count() - 1];
+  // A logical key field holds two values only: the last key field of
+  // another type moves instead.
+  size_t key = table.key_field_count() - 1;
+  while (key > 0 && table.header().fields[key].type == FieldType::kLogical) --key;
+  const px::FieldDescriptor& f = table.header().fields[key];
   uint8_t* field = record.data() + f.offset;
   if (f.type == FieldType::kAlpha) {
     size_t length = 0;
@@ -88,6 +93,16 @@ Bytes Neighbour(const px::Table& table, Bytes record, int attempt) {
     }
   }
   return record;
+}
+
+// Whether every value of `record` outside BLOB fields reads back: a key
+// moved past what its type can hold (a logical key beyond true) cannot be.
+bool Decodes(const px::Table& table, const Bytes& record) {
+  for (size_t i = 0; i < table.header().fields.size(); ++i) {
+    if (px::IsBlobType(table.header().fields[i].type)) continue;
+    if (!table.codec().Decode(i, record).ok()) return false;
+  }
+  return true;
 }
 
 struct Span {
@@ -150,6 +165,7 @@ TEST(TableWritingCorpusTest, InsertAndDeleteTouchOnlyWhatTheyOwn) {
                                             : added.back();
       for (int attempt = 0; attempt < 20; ++attempt) {
         const Bytes record = Neighbour(*table, model, attempt);
+        if (!Decodes(*table, record)) continue;
         auto inserted = table->Insert(record);
         if (inserted.ok()) {
           added.push_back(record);
