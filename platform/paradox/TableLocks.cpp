@@ -11,6 +11,14 @@ Status TableLocks::TableBusy() const {
                                          "Bitte versuchen Sie es gleich noch einmal.");
 }
 
+Status TableLocks::TableBeingRead(std::chrono::milliseconds waited) const {
+  return Status(StatusCode::kLocked,
+                "Die Tabelle '" + path_ + "' wird gerade von einem anderen Programm gelesen; die "
+                "Änderung hat " + std::to_string(waited.count() / 1000) +
+                    " Sekunden darauf gewartet. Bitte versuchen Sie es noch einmal, wenn das "
+                    "andere Programm fertig ist.");
+}
+
 Status TableLocks::RecordBusy() const {
   return Status(StatusCode::kLocked,
                 "Der Datensatz ist von einem anderen Benutzer gesperrt (Tabelle '" + path_ + "').");
@@ -31,29 +39,50 @@ Status TableLocks::Retry(uint64_t offset, LockKind kind,
 }
 
 Status TableLocks::LockShared(std::chrono::milliseconds wait) {
-  return Queued(LockKind::kShared, wait);
+  return Queued(LockKind::kShared, wait, wait);
 }
 
-Status TableLocks::LockExclusive(std::chrono::milliseconds wait) {
-  return Queued(LockKind::kExclusive, wait);
+Status TableLocks::LockExclusive(std::chrono::milliseconds wait,
+                                 std::chrono::milliseconds reader_wait) {
+  return Queued(LockKind::kExclusive, wait, reader_wait);
 }
 
-Status TableLocks::Queued(LockKind kind, std::chrono::milliseconds wait) {
-  const auto deadline = std::chrono::steady_clock::now() + wait;
+bool TableLocks::OnlyReadersHoldIt() {
+  // Our own shared hold, converting to exclusive, fails only on readers.
+  if (held_ == Held::kShared) return true;
+  if (!db_.Lock(kWriteLockOffset, 1, LockKind::kShared).ok()) return false;
+  (void)db_.Unlock(kWriteLockOffset, 1);
+  return true;
+}
+
+Status TableLocks::Queued(LockKind kind, std::chrono::milliseconds wait,
+                          std::chrono::milliseconds reader_wait) {
+  const auto start = std::chrono::steady_clock::now();
   // Readers queue shared (a handle open for reading cannot lock exclusively):
   // they keep writers out of the queue, not each other.
-  PX_RETURN_IF_ERROR(Retry(kQueueOffset, kind, deadline));
-  Status status = Retry(kWriteLockOffset, kind, deadline);
+  PX_RETURN_IF_ERROR(Retry(kQueueOffset, kind, start + wait));
+  Status status = Retry(kWriteLockOffset, kind, start + wait);
+  // Holding the queue, a post waits out the readers in front of it.
+  if (status.code() == StatusCode::kLocked && kind == LockKind::kExclusive &&
+      reader_wait > wait && OnlyReadersHoldIt()) {
+    status = Retry(kWriteLockOffset, kind, start + reader_wait);
+    if (status.code() == StatusCode::kLocked && OnlyReadersHoldIt()) {
+      status = TableBeingRead(reader_wait);
+    }
+  }
   (void)db_.Unlock(kQueueOffset, 1);
+  if (status.ok()) held_ = kind == LockKind::kExclusive ? Held::kExclusive : Held::kShared;
   return status;
 }
 
 void TableLocks::Unlock() {
   (void)db_.Unlock(kWriteLockOffset, 1);
+  held_ = Held::kNone;
 }
 
 void TableLocks::Downgrade() {
   (void)db_.Lock(kWriteLockOffset, 1, LockKind::kShared);
+  held_ = Held::kShared;
 }
 
 std::string TableLocks::InterruptedChange(const std::string& table_path,

@@ -34,14 +34,22 @@ class TableLocks {
   static constexpr uint64_t kRecordLockBase = 0x4000000100000000;
   // How long a post or an open waits for another program's post to finish.
   static constexpr std::chrono::milliseconds kWait{1000};
+  // How long a post waits for readers (a dump, a check, a batch of rows)
+  // that hold the write lock shared: a read of a large table takes longer
+  // than a post, and the waiting post holds the queue, so no reader that
+  // comes later gets in before it.
+  static constexpr std::chrono::milliseconds kReaderWait{30000};
 
   TableLocks(File& db, std::string path) : db_(db), path_(std::move(path)) {}
 
   // Take the write lock's byte shared or exclusive, trying again until `wait`
   // has passed; kLocked naming the table then. A handle holds the byte in one
   // mode at a time: taking it again converts it.
+  // Exclusively, the wait for readers alone is `reader_wait`; kLocked then
+  // says that the table is being read.
   Status LockShared(std::chrono::milliseconds wait = kWait);
-  Status LockExclusive(std::chrono::milliseconds wait = kWait);
+  Status LockExclusive(std::chrono::milliseconds wait = kWait,
+                       std::chrono::milliseconds reader_wait = kReaderWait);
   void Unlock();
   // From exclusive back to shared without letting go in between; always
   // succeeds where locks work, as nobody else can hold the byte.
@@ -61,6 +69,7 @@ class TableLocks {
   static uint32_t Hash(std::span<const uint8_t> key);
 
   Status TableBusy() const;
+  Status TableBeingRead(std::chrono::milliseconds waited) const;
   // A journal found under the lock: its writer died in the middle of a
   // post, and the table files may be half written. The same words wherever
   // that stops a reader or a check.
@@ -69,8 +78,15 @@ class TableLocks {
   Status RecordBusy() const;
 
  private:
-  Status Queued(LockKind kind, std::chrono::milliseconds wait);
+  enum class Held { kNone, kShared, kExclusive };
+
+  Status Queued(LockKind kind, std::chrono::milliseconds wait,
+                std::chrono::milliseconds reader_wait);
   Status Retry(uint64_t offset, LockKind kind, std::chrono::steady_clock::time_point deadline);
+  // Whether only readers keep the write lock's byte from us.
+  bool OnlyReadersHoldIt();
+
+  Held held_ = Held::kNone;  // the write lock's byte, by this handle
 
   File& db_;
   std::string path_;

@@ -86,7 +86,8 @@ Status TableWriter::TakeWriteLock(bool exclusive) {
                         "Änderung zurückgenommen wird.");
     }
     if (!exclusive) {
-      Status exclusive = locks_.LockExclusive(std::chrono::milliseconds(0));
+      Status exclusive =
+          locks_.LockExclusive(std::chrono::milliseconds(0), std::chrono::milliseconds(0));
       if (!exclusive.ok()) {
         // Other readers hold the byte shared: let go, so that two of us
         // never wait for each other, and try again.

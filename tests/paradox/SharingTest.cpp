@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
@@ -131,6 +133,32 @@ TEST_P(SharingTest, APostWaitsForAnotherAndThenGivesUp) {
   EXPECT_EQ(writetest::Snapshot(*env_, path_), before);
   ASSERT_TRUE((*other)->Unlock(px::TableLocks::kWriteLockOffset, 1).ok());
   EXPECT_TRUE(a_->Insert(Encode(KeyedRow(1))).ok());
+}
+
+// A reader (a dump, a check) holds its span longer than a post waits for
+// another post: the post waits the reader out instead of giving up, and a
+// post that must give up says that the table is being read.
+TEST_P(SharingTest, APostWaitsForAReaderAndSaysSoWhenItGivesUp) {
+  ASSERT_TRUE(b_->BeginRead().ok());
+  px::Status inserted;
+  std::thread post([&] { inserted = a_->Insert(writetest::Encode(*a_, KeyedRow(1))).status(); });
+  std::this_thread::sleep_for(px::TableLocks::kWait + std::chrono::milliseconds(500));
+  b_->EndRead();
+  post.join();
+  EXPECT_TRUE(inserted.ok()) << inserted.message();
+
+  auto reader = env_->Open(path_, px::OpenMode::kRead);
+  ASSERT_TRUE(reader.ok());
+  ASSERT_TRUE((*reader)->Lock(px::TableLocks::kWriteLockOffset, 1, px::LockKind::kShared).ok());
+  auto writer = env_->Open(path_, px::OpenMode::kReadWrite);
+  ASSERT_TRUE(writer.ok());
+  px::TableLocks locks(**writer, path_);
+  const px::Status refused =
+      locks.LockExclusive(std::chrono::milliseconds(10), std::chrono::milliseconds(20));
+  EXPECT_EQ(refused.code(), StatusCode::kLocked);
+  EXPECT_NE(refused.message().find("wird gerade von einem anderen Programm gelesen"),
+            std::string::npos)
+      << refused.message();
 }
 
 INSTANTIATE_TEST_SUITE_P(Envs, SharingTest, ::testing::Bool(),

@@ -124,9 +124,10 @@ class RealWindowTest(unittest.TestCase):
         before = read_bytes(self.target)
         self.start()
         self.click_import()
-        # Another program holds the table now, as the label application would.
-        with open(self.target, "rb") as held:
-            fcntl.lockf(held, fcntl.LOCK_SH | fcntl.LOCK_NB, 1, WRITE_LOCK_OFFSET)
+        # Another program is in the middle of a post now (a reader would be
+        # waited out).
+        with open(self.target, "r+b") as held:
+            fcntl.lockf(held, fcntl.LOCK_EX | fcntl.LOCK_NB, 1, WRITE_LOCK_OFFSET)
 
             self.close_main()
             self.box(MAIN_TITLE)  # the engine's error
