@@ -22,7 +22,7 @@ seconds=${FUZZ_SECONDS:-10}
 corpus=${CORPUS_DIR:-$root/../shared/corpus}
 out=$root/build/fuzz
 all_targets=(TableHeaderFuzzer PrimaryIndexFuzzer ValidityChecksFuzzer BlobFileFuzzer
-             TableFilesFuzzer WineRegFileFuzzer)
+             TableFilesFuzzer WineRegFileFuzzer JournalFuzzer)
 if (($#)); then targets=("$@"); else targets=("${all_targets[@]}"); fi
 separator='@@PART@@'
 max_file=65536  # larger corpus files only slow the fuzzer down
@@ -57,6 +57,10 @@ seed_name() { local rel=${1#"$corpus"/}; echo "${rel//\//_}"; }
 
 make_seeds() {
   local target=$1 dir=$2 db stem px val mb name
+  if [[ $target == JournalFuzzer ]]; then  # journals need no corpus
+    python3 "$root"/tests/fuzz/seeds/journal_seeds.py "$dir"
+    return 0
+  fi
   [[ -d $corpus ]] || return 0
   while IFS= read -r -d '' db; do
     stem=${db%.*}
@@ -98,11 +102,13 @@ make_seeds() {
   if [[ $target == WineRegFileFuzzer ]]; then
     cp "$root"/tests/fuzz/seeds/WineRegFileFuzzer/* "$dir/"
   fi
+
 }
 
 declare -A max_len=([TableHeaderFuzzer]=65536 [PrimaryIndexFuzzer]=135168
                     [ValidityChecksFuzzer]=135168 [BlobFileFuzzer]=69632
-                    [TableFilesFuzzer]=266240 [WineRegFileFuzzer]=16384)
+                    [TableFilesFuzzer]=266240 [WineRegFileFuzzer]=16384
+                    [JournalFuzzer]=16384)
 
 status=0
 for target in "${targets[@]}"; do

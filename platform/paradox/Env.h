@@ -67,6 +67,13 @@ class Env {
   // path as given when it cannot be resolved.
   virtual std::string ResolvedPath(const std::string& path) { return path; }
 
+  // Whether two paths name one file: after following links, and for hard
+  // links (one file under two names) where the file system has them. The
+  // journal names a table's files by name and must find them under any name.
+  virtual bool SameFile(const std::string& a, const std::string& b) {
+    return ResolvedPath(a) == ResolvedPath(b);
+  }
+
   // Whether a live process other than this one holds the file: has it open
   // or locked (on Windows: it cannot be opened without sharing). This is
   // how the lock files of another database engine tell a folder in use from

@@ -57,6 +57,9 @@ class ForwardingEnv : public Env {
     return base_.ListDir(dir);
   }
   std::string ResolvedPath(const std::string& path) override { return base_.ResolvedPath(path); }
+  bool SameFile(const std::string& a, const std::string& b) override {
+    return base_.SameFile(a, b);
+  }
   bool HeldByAnotherProcess(const std::string& path) override {
     return base_.HeldByAnotherProcess(path);
   }

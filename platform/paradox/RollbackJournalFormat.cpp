@@ -8,9 +8,10 @@
 namespace px::journal {
 namespace {
 
-constexpr char kMagic[8] = {'P', 'X', 'J', 'R', 'N', 'L', '0', '2'};
+constexpr char kMagic[8] = {'P', 'X', 'J', 'R', 'N', 'L', '0', '3'};
 constexpr uint8_t kImageKind = 1;
 constexpr uint8_t kSealKind = 2;
+constexpr uint8_t kAppendedKind = 3;
 constexpr size_t kSealSize = 13;
 constexpr uint32_t kMaxFiles = 16;
 
@@ -87,15 +88,10 @@ class Cursor {
 };
 
 Status Damaged(const std::string& journal_path, const std::string& why) {
-  return Status(StatusCode::kCorrupt,
-                "Das Journal '" + journal_path + "' ist beschädigt (" + why +
-                    "); die Tabelle wurde nicht verändert. Bitte sichern Sie die Tabellendateien "
-                    "und das Journal");
+  return Refused("Das Journal '" + journal_path + "' ist beschädigt (" + why + ").");
 }
 
-Status DecodeBody(std::span<const uint8_t> body, const std::string& journal_path,
-                  Contents* contents) {
-  Cursor in(body);
+Status DecodeFiles(Cursor& in, const std::string& journal_path, Contents* contents) {
   const uint8_t* magic;
   uint32_t file_count;
   if (!in.Take(sizeof kMagic, &magic) || std::memcmp(magic, kMagic, sizeof kMagic) != 0 ||
@@ -106,31 +102,46 @@ Status DecodeBody(std::span<const uint8_t> body, const std::string& journal_path
     uint16_t name_length;
     const uint8_t* name;
     FileEntry file;
+    // A post never creates nor shrinks a file.
     if (!in.U16(&name_length) || !in.Take(name_length, &name) || !in.U64(&file.size_before) ||
-        !in.U64(&file.size_after)) {
+        !in.U64(&file.size_after) || file.size_after < file.size_before) {
       return Damaged(journal_path, "Dateiliste");
     }
     file.name.assign(reinterpret_cast<const char*>(name), name_length);
     contents->files.push_back(std::move(file));
   }
+  return Status::Ok();
+}
+
+Status DecodeBody(std::span<const uint8_t> body, const std::string& journal_path,
+                  Contents* contents) {
+  Cursor in(body);
+  PX_RETURN_IF_ERROR(DecodeFiles(in, journal_path, contents));
   while (in.pos() < body.size()) {
     const size_t start = in.pos();
     ImageEntry image;
     uint8_t kind;
     uint32_t length, crc;
-    const uint8_t* bytes;
-    if (!in.U8(&kind) || kind != kImageKind || !in.U8(&image.file_index) ||
-        !in.U64(&image.offset) || !in.U32(&length) || !in.Take(length, &bytes) ||
-        image.file_index >= contents->files.size()) {
+    if (!in.U8(&kind) || (kind != kImageKind && kind != kAppendedKind) ||
+        !in.U8(&image.file_index) || !in.U64(&image.offset) || !in.U32(&length) ||
+        image.file_index >= contents->files.size() || length == 0) {
       return Damaged(journal_path, "Eintrag");
     }
-    // Only bytes the file held before the post have an old image.
-    const uint64_t size_before = contents->files[image.file_index].size_before;
-    if (size_before == kAbsent || image.offset > size_before ||
-        length > size_before - image.offset) {
+    image.length = length;
+    image.appended = kind == kAppendedKind;
+    // Old bytes lie within the file's size before the post, appended ones
+    // beyond it and within its size after.
+    const FileEntry& file = contents->files[image.file_index];
+    const uint64_t from = image.appended ? file.size_before : 0;
+    const uint64_t to = image.appended ? file.size_after : file.size_before;
+    if (image.offset < from || image.offset > to || length > to - image.offset) {
       return Damaged(journal_path, "Eintrag");
     }
-    image.old_bytes.assign(bytes, bytes + length);
+    if (!image.appended) {
+      const uint8_t* bytes;
+      if (!in.Take(length, &bytes)) return Damaged(journal_path, "Eintrag");
+      image.old_bytes.assign(bytes, bytes + length);
+    }
     for (size_t piece = PieceStarts(image.offset, length).size(); piece > 0; --piece) {
       uint32_t piece_crc;
       if (!in.U32(&piece_crc)) return Damaged(journal_path, "Eintrag");
@@ -166,11 +177,11 @@ std::vector<uint8_t> EncodeBody(const Contents& contents) {
   }
   for (const ImageEntry& image : contents.images) {
     const size_t start = out.size();
-    Put8(out, kImageKind);
+    Put8(out, image.appended ? kAppendedKind : kImageKind);
     Put8(out, image.file_index);
     Put64(out, image.offset);
-    Put32(out, static_cast<uint32_t>(image.old_bytes.size()));
-    Put(out, image.old_bytes.data(), image.old_bytes.size());
+    Put32(out, static_cast<uint32_t>(image.length));
+    if (!image.appended) Put(out, image.old_bytes.data(), image.old_bytes.size());
     for (uint32_t crc : image.new_piece_crcs) Put32(out, crc);
     Put32(out, Crc32(std::span<const uint8_t>(out.data() + start, out.size() - start)));
   }
@@ -186,21 +197,19 @@ std::vector<uint8_t> EncodeSeal(std::span<const uint8_t> body, uint32_t image_co
   return seal;
 }
 
-Status Decode(std::span<const uint8_t> bytes, const std::string& journal_path, Sealing* sealing,
-              Contents* contents) {
-  const bool sealed = bytes.size() >= kSealSize && bytes[bytes.size() - kSealSize] == kSealKind &&
-                      std::memcmp(&bytes[bytes.size() - kSealSize + 1], "SEAL", 4) == 0;
-  if (!sealed) {
-    // A seal whose marker alone is damaged still carries the checksum of
-    // everything before it. Such a journal may be the only copy of a
-    // half-written post's original bytes, so it must not be taken for one
-    // whose writer died before sealing it.
-    if (bytes.size() >= kSealSize &&
-        Crc32(bytes.first(bytes.size() - kSealSize)) == LoadLe32(bytes.data() + bytes.size() - 4)) {
-      return Damaged(journal_path, "Siegel");
-    }
-    *sealing = Sealing::kCutShort;
-    return Status::Ok();
+Status Refused(const std::string& what) {
+  return Status(StatusCode::kCorrupt,
+                what +
+                    " Die Tabelle und das Journal bleiben unverändert; die Tabelle kann eine "
+                    "halb geschriebene Änderung enthalten. Bitte bewahren Sie die Tabellendateien "
+                    "und das Journal auf. Lässt sich die Ursache beheben, nimmt 'pxtool recover' "
+                    "die Änderung zurück; sonst spielen Sie eine Sicherungskopie der Tabelle ein.");
+}
+
+Status Decode(std::span<const uint8_t> bytes, const std::string& journal_path, Contents* contents) {
+  if (bytes.size() < kSealSize || bytes[bytes.size() - kSealSize] != kSealKind ||
+      std::memcmp(&bytes[bytes.size() - kSealSize + 1], "SEAL", 4) != 0) {
+    return Damaged(journal_path, "es endet nicht mit seinem Siegel");
   }
   const std::span<const uint8_t> body = bytes.first(bytes.size() - kSealSize);
   const uint8_t* seal = bytes.data() + body.size();
@@ -209,7 +218,6 @@ Status Decode(std::span<const uint8_t> bytes, const std::string& journal_path, S
   if (contents->images.size() != LoadLe32(seal + 5)) {
     return Damaged(journal_path, "Anzahl der Einträge");
   }
-  *sealing = Sealing::kSealed;
   return Status::Ok();
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <limits>
 #include <span>
 #include <string>
 #include <vector>
@@ -11,14 +10,17 @@
 namespace px::journal {
 
 // The bytes of a rollback journal (docs/commit-protocol.md). Little-endian:
-//   "PXJRNL02" | u32 file count
-//   per file:  u16 name length | base name | u64 size before the post
-//              (all ones: the post creates it) | u64 size after the post
-//   images:    u8 1 | u8 file index | u64 offset | u32 length | the old bytes |
+//   "PXJRNL03" | u32 file count
+//   per file:  u16 name length | base name | u64 size before the post |
+//              u64 size after the post
+//   entries:   u8 1 | u8 file index | u64 offset | u32 length | the old bytes |
 //              u32 CRC-32 of each piece of the new bytes | u32 CRC-32 of the entry
-//   seal:      u8 2 | "SEAL" | u32 image count | u32 CRC-32 of everything before it
+//              (a region the file held before the post), or
+//              u8 3 | u8 file index | u64 offset | u32 length |
+//              u32 CRC-32 of each piece of the new bytes | u32 CRC-32 of the entry
+//              (a region the post appends)
+//   seal:      u8 2 | "SEAL" | u32 entry count | u32 CRC-32 of everything before it
 
-constexpr uint64_t kAbsent = std::numeric_limits<uint64_t>::max();
 // The new bytes are checked in pieces that end where the file's 512-byte
 // sectors end: a disk writes a sector whole, so after a power cut each piece
 // holds its old or its new bytes even where a region holds a mixture.
@@ -26,16 +28,19 @@ constexpr uint64_t kPieceSize = 512;
 
 struct FileEntry {
   std::string name;  // base name
-  uint64_t size_before = kAbsent;
+  uint64_t size_before = 0;
   uint64_t size_after = 0;
 };
 
-// A region of the file the post overwrites, as far as the file reached
-// before the post (the rest is cut off when the post is rolled back).
+// A region of a file that the post writes. Within the file's size before the
+// post it carries the old bytes; beyond it (`appended`) only the checksums,
+// which prove that bytes found there are the post's and no one else's.
 struct ImageEntry {
   uint8_t file_index = 0;
   uint64_t offset = 0;
-  std::vector<uint8_t> old_bytes;
+  uint64_t length = 0;
+  bool appended = false;
+  std::vector<uint8_t> old_bytes;        // `length` bytes unless appended
   std::vector<uint32_t> new_piece_crcs;  // one per piece of the same range
 };
 
@@ -55,14 +60,15 @@ std::vector<uint8_t> EncodeSeal(std::span<const uint8_t> body, uint32_t image_co
 // The largest journal we read: one post changes a few blocks.
 constexpr uint64_t kMaxSize = uint64_t{512} << 20;
 
-enum class Sealing {
-  kSealed,
-  kCutShort  // its writer died before the seal: no table file was touched
-};
+// The refusal of a journal that must not be applied: `what` says what
+// happened, the rest of the text what the user can do.
+Status Refused(const std::string& what);
 
-// Decodes a whole journal. A damaged one (a seal whose checksum fails, an
-// entry that does not parse) is kCorrupt naming `journal_path`.
-Status Decode(std::span<const uint8_t> bytes, const std::string& journal_path, Sealing* sealing,
-              Contents* contents);
+// Decodes a whole, sealed journal. Anything else (cut short, a seal or an
+// entry whose checksum fails, an entry outside its file's sizes) is
+// kCorrupt naming `journal_path`: a journal only ever gets its name once it
+// is sealed and durable, so a damaged one may be the only copy of a
+// half-written post's original bytes.
+Status Decode(std::span<const uint8_t> bytes, const std::string& journal_path, Contents* contents);
 
 }  // namespace px::journal

@@ -248,6 +248,76 @@ TEST_P(CrashSafetyTest, FailedOperationIsReportedAndUndoneAtOnce) {
   }
 }
 
+// A journal left at any kill point of the post, then damaged as a disk or a
+// careless copy damages files: cut short, a bit flipped, spliced with
+// another journal, bytes added. No such journal is ever applied or removed:
+// the open refuses it with the user's way out, writes nothing, and once
+// the journal is whole again the post still rolls back.
+TEST_P(CrashSafetyTest, ADamagedJournalIsNeverAppliedNorRemoved) {
+  std::vector<std::vector<uint8_t>> journals;
+  std::vector<Files> left;
+  for (int n = 1;; ++n) {
+    ASSERT_LT(n, 200) << "the post never completed";
+    MemoryEnv env;
+    Restore(env, before_);
+    FaultInjectingEnv faulty(env);
+    auto table = writetest::OpenWritable(faulty, kPath);
+    ASSERT_NE(table, nullptr);
+    faulty.CrashAt(n);
+    const bool completed = GetParam().post(*table).ok() && !faulty.crashed();
+    table.reset();
+    faulty.Restart();
+    if (completed) break;
+    if (auto journal = env.FileBytes(kJournal)) {
+      journals.push_back(*journal);
+      left.push_back(writetest::Snapshot(env, kPath));
+    }
+  }
+  ASSERT_GE(journals.size(), 2u);
+  using Damage = std::function<std::vector<uint8_t>(std::vector<uint8_t>, size_t)>;
+  const std::pair<const char*, Damage> damages[] = {
+      {"last byte cut", [](auto j, size_t) { j.pop_back(); return j; }},
+      {"seal cut", [](auto j, size_t) { j.resize(j.size() - 13); return j; }},
+      {"cut in half", [](auto j, size_t) { j.resize(j.size() / 2); return j; }},
+      {"emptied", [](auto, size_t) { return std::vector<uint8_t>(); }},
+      {"bit flipped in the file list", [](auto j, size_t) { j[20] ^= 0x10; return j; }},
+      {"bit flipped in an image", [](auto j, size_t) { j[j.size() / 2] ^= 0x01; return j; }},
+      {"bit flipped in the seal", [](auto j, size_t) { j[j.size() - 3] ^= 0x80; return j; }},
+      {"bytes added", [](auto j, size_t) { j.insert(j.end(), 7, uint8_t{0}); return j; }},
+      {"spliced with another post's journal",
+       [&journals](auto j, size_t at) {
+         const auto& other = journals[(at + 1) % journals.size()];
+         j.resize(j.size() / 2);
+         j.insert(j.end(), other.begin() + static_cast<ptrdiff_t>(other.size() / 2), other.end());
+         return j;
+       }},
+  };
+  for (size_t at = 0; at < journals.size(); ++at) {
+    for (const auto& [name, damage] : damages) {
+      const std::string where = "kill point " + std::to_string(at) + ", " + name;
+      const std::vector<uint8_t> damaged = damage(journals[at], at);
+      if (damaged == journals[at]) continue;  // the splice of two equal journals
+      MemoryEnv env;
+      Restore(env, left[at]);
+      env.SetFile(kJournal, damaged);
+      px::OpenOptions options;
+      options.read_only = false;
+      auto opened = px::Table::Open(env, kPath, options);
+      ASSERT_FALSE(opened.ok()) << where;
+      EXPECT_EQ(opened.status().code(), StatusCode::kCorrupt) << where;
+      EXPECT_NE(opened.status().message().find("pxtool recover"), std::string::npos)
+          << where << ": " << opened.status().message();
+      EXPECT_EQ(writetest::Snapshot(env, kPath), left[at]) << where;
+      EXPECT_EQ(env.FileBytes(kJournal), damaged) << where;
+    }
+    MemoryEnv env;
+    Restore(env, left[at]);
+    env.SetFile(kJournal, journals[at]);
+    EXPECT_NE(writetest::OpenWritable(env, kPath), nullptr) << at;
+    ExpectBeforeOrAfter(env, "kill point " + std::to_string(at) + ", journal whole again");
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, CrashSafetyTest, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -341,6 +411,70 @@ TEST(HotJournalTest, RecordsAddedByAnotherProgramAfterACrashAreNeverRolledOver) 
   // At least the crash right after the seal and the one at the journal's
   // removal leave a table another program can write to.
   EXPECT_GE(refused, 2);
+}
+
+// Our insert into a table without a key died after sealing its journal,
+// before it touched the table. Another program then appended its own record
+// in a new block at the very offset ours would have used, changing the
+// header as ours would have. The bytes beyond the old end are not the
+// post's, so the journal is refused and nothing is cut away.
+TEST(HotJournalTest, AnotherProgramsAppendedBlockIsNeverCutAway) {
+  px::TableSpec spec = Spec();
+  spec.key_field_count = 0;
+  spec.fields[0].required = false;
+  std::vector<Row> rows;
+  for (int k = 0; k < 10; ++k) rows.push_back(KeyedRow(k));  // one block, full
+  for (int n = 1;; ++n) {
+    ASSERT_LT(n, 100) << "no crash left a sealed journal over an untouched table";
+    MemoryEnv env;
+    writetest::Create(env, kPath, spec, rows);
+    const Files before = writetest::Snapshot(env, kPath);
+    FaultInjectingEnv faulty(env);
+    {
+      auto table = writetest::OpenWritable(faulty, kPath);
+      ASSERT_NE(table, nullptr);
+      faulty.CrashAt(n);
+      (void)InsertKey(*table, 100);
+    }
+    faulty.Restart();
+    const auto journal = env.FileBytes(kJournal);
+    if (!journal || writetest::Snapshot(env, kPath) != before) continue;
+
+    ASSERT_TRUE(env.Remove(kJournal).ok());
+    {
+      auto other = writetest::OpenWritable(env, kPath);
+      ASSERT_NE(other, nullptr);
+      ASSERT_TRUE(InsertKey(*other, 200).ok());
+    }
+    const Files appended = writetest::Snapshot(env, kPath);
+    // What our post would have written: a new block of the same size, and
+    // the very same header.
+    MemoryEnv copy;
+    writetest::Create(copy, kPath, spec, rows);
+    {
+      auto ours = writetest::OpenWritable(copy, kPath);
+      ASSERT_NE(ours, nullptr);
+      ASSERT_TRUE(InsertKey(*ours, 100).ok());
+    }
+    const Files ours = writetest::Snapshot(copy, kPath);
+    ASSERT_GT(appended.db->size(), before.db->size());
+    ASSERT_EQ(appended.db->size(), ours.db->size());
+    const size_t header_size = (*before.db)[2] | ((*before.db)[3] << 8);
+    ASSERT_TRUE(std::equal(appended.db->begin(), appended.db->begin() + header_size,
+                           ours.db->begin()));
+    ASSERT_NE(appended, ours);
+    env.SetFile(kJournal, *journal);
+    px::OpenOptions options;
+    options.read_only = false;
+    auto opened = px::Table::Open(env, kPath, options);
+    ASSERT_FALSE(opened.ok());
+    EXPECT_NE(opened.status().message().find("von einem anderen Programm geändert"),
+              std::string::npos)
+        << opened.status().message();
+    EXPECT_EQ(writetest::Snapshot(env, kPath), appended);
+    EXPECT_EQ(env.FileBytes(kJournal), journal);
+    return;
+  }
 }
 
 #ifndef _WIN32

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/paradox/RollbackJournalFormat.h"
 #include "tests/support/FaultInjectingEnv.h"
 #include "tests/support/MemoryEnv.h"
 
@@ -38,18 +39,20 @@ Snapshot Take(MemoryEnv& env) {
 }
 
 // One post as the writer does it: journal, change three files (overwrite,
-// grow, create), commit. Returns the first failure.
+// grow), commit. Returns the first failure.
 Status Post(Env& env) {
   auto db = env.Open(kDb, OpenMode::kReadWrite);
   if (!db.ok()) return db.status();
   auto px = env.Open(kPx, OpenMode::kReadWrite);
   if (!px.ok()) return px.status();
+  auto val = env.Open(kVal, OpenMode::kReadWrite);
+  if (!val.ok()) return val.status();
   std::vector<RollbackJournal::TableFile> files = {
-      {kDb, db->get()}, {kPx, px->get()}, {kVal, nullptr}};
+      {kDb, db->get()}, {kPx, px->get()}, {kVal, val->get()}};
   const std::vector<uint8_t> header = Bytes(64, 1), inner = Bytes(2048, 2), grown = Bytes(2048, 3),
-                             index = Bytes(1024, 4), created = Bytes(100, 5);
+                             index = Bytes(1024, 4), appended = Bytes(100, 5);
   std::vector<RollbackJournal::Region> regions = {
-      {0, 0, header}, {0, 2048, inner}, {0, 4096, grown}, {1, 0, index}, {2, 0, created}};
+      {0, 0, header}, {0, 2048, inner}, {0, 4096, grown}, {1, 0, index}, {2, 500, appended}};
   PX_RETURN_IF_ERROR(RollbackJournal::Write(env, kJournal, files, regions));
   PX_RETURN_IF_ERROR((*db)->WriteAt(0, header));
   PX_RETURN_IF_ERROR((*db)->WriteAt(2048, inner));
@@ -57,11 +60,8 @@ Status Post(Env& env) {
   PX_RETURN_IF_ERROR((*db)->Sync());
   PX_RETURN_IF_ERROR((*px)->WriteAt(0, index));
   PX_RETURN_IF_ERROR((*px)->Sync());
-  auto val = env.Open(kVal, OpenMode::kCreateExclusive);
-  if (!val.ok()) return val.status();
-  PX_RETURN_IF_ERROR((*val)->WriteAt(0, created));
+  PX_RETURN_IF_ERROR((*val)->WriteAt(500, appended));  // across the old end
   PX_RETURN_IF_ERROR((*val)->Sync());
-  PX_RETURN_IF_ERROR(env.SyncDir("/t"));
   return RollbackJournal::Commit(env, kJournal);
 }
 
@@ -70,17 +70,32 @@ Status Recover(Env& env) {
   return RollbackJournal::RollBack(env, kJournal, paths);
 }
 
+// The journal of a post that crashed right after sealing it.
+std::vector<uint8_t> SealedJournal(MemoryEnv& memory) {
+  FaultInjectingEnv env(memory);
+  env.CrashAt(7);  // create, write, sync, seal, sync, rename: the directory sync fails
+  EXPECT_FALSE(Post(env).ok());
+  return memory.FileBytes(kJournal).value_or(std::vector<uint8_t>());
+}
+
+void Put(MemoryEnv& memory, const Snapshot& files) {
+  memory.SetFile(kDb, *files.db);
+  memory.SetFile(kPx, *files.px);
+  memory.SetFile(kVal, *files.val);
+}
+
 class RollbackJournalTest : public ::testing::Test {
  protected:
   void SetUp() override {
     memory_.SetFile(kDb, Bytes(4096, 10));
     memory_.SetFile(kPx, Bytes(2048, 20));
+    memory_.SetFile(kVal, Bytes(512, 30));
     before_ = Take(memory_);
     ASSERT_TRUE(Post(memory_).ok());
     after_ = Take(memory_);
     memory_.SetFile(kDb, *before_.db);
     memory_.SetFile(kPx, *before_.px);
-    ASSERT_TRUE(memory_.Remove(kVal).ok());
+    memory_.SetFile(kVal, *before_.val);
     ASSERT_EQ(Take(memory_), before_);
     ASSERT_NE(before_, after_);
   }
@@ -101,7 +116,7 @@ TEST_F(RollbackJournalTest, CrashAtEveryOperationLeavesBeforeOrAfter) {
     total = counting.operations();
     memory_.SetFile(kDb, *before_.db);
     memory_.SetFile(kPx, *before_.px);
-    ASSERT_TRUE(memory_.Remove(kVal).ok());
+    memory_.SetFile(kVal, *before_.val);
   }
   ASSERT_GT(total, 10);
   // A journal's post alone is cheap, so it runs through many more seeds than
@@ -132,9 +147,7 @@ TEST_F(RollbackJournalTest, CrashAtEveryOperationLeavesBeforeOrAfter) {
       }
       memory_.SetFile(kDb, *before_.db);
       memory_.SetFile(kPx, *before_.px);
-      if (memory_.Exists(kVal)) {
-        ASSERT_TRUE(memory_.Remove(kVal).ok());
-      }
+      memory_.SetFile(kVal, *before_.val);
     }
     EXPECT_TRUE(saw_before);
     EXPECT_TRUE(saw_after);
@@ -163,35 +176,48 @@ TEST_F(RollbackJournalTest, FailedWriteIsRolledBackInPlace) {
     }
     memory_.SetFile(kDb, *before_.db);
     memory_.SetFile(kPx, *before_.px);
-    if (memory_.Exists(kVal)) {
-      ASSERT_TRUE(memory_.Remove(kVal).ok());
-    }
+    memory_.SetFile(kVal, *before_.val);
     ASSERT_LT(n, 100);
   }
 }
 
-TEST_F(RollbackJournalTest, JournalCutBeforeItsSealIsDiscardedWithoutTouchingTheTable) {
+// A writer that dies before its journal is sealed and durable leaves it
+// under a name no recovery applies, and has touched no table file. The next
+// post clears it away.
+TEST_F(RollbackJournalTest, JournalBeforeItsSealNeverGetsItsName) {
+  for (int n = 1; n <= 5; ++n) {  // create, write images, sync, seal, sync
+    FaultInjectingEnv env(memory_);
+    env.CrashAt(n + 1);
+    EXPECT_FALSE(Post(env).ok());
+    EXPECT_FALSE(memory_.Exists(kJournal)) << n;
+    EXPECT_TRUE(memory_.Exists(RollbackJournal::PendingPathFor(kJournal))) << n;
+    ASSERT_TRUE(Recover(memory_).ok());
+    EXPECT_EQ(Take(memory_), before_) << n;
+    ASSERT_TRUE(Post(memory_).ok());
+    EXPECT_EQ(Take(memory_), after_) << n;
+    EXPECT_FALSE(memory_.Exists(RollbackJournal::PendingPathFor(kJournal))) << n;
+    Put(memory_, before_);
+  }
+}
+
+// A folder whose entries cannot be made durable (no read permission for it,
+// a share that refuses the sync): the post fails before touching the table
+// and leaves no journal that would block every later open.
+TEST_F(RollbackJournalTest, AJournalWhoseNameCannotBeMadeDurableGoesAgain) {
   FaultInjectingEnv env(memory_);
-  env.CrashAt(3);  // create, write images, [sync]: the seal never comes
-  EXPECT_FALSE(Post(env).ok());
-  auto journal = memory_.FileBytes(kJournal);
-  ASSERT_TRUE(journal.has_value());
-  // Even a journal whose images are all there is ignored without its seal.
-  memory_.SetFile(kDb, Bytes(4096, 99));
-  ASSERT_TRUE(Recover(memory_).ok());
-  EXPECT_EQ(memory_.FileBytes(kDb), Bytes(4096, 99));
+  env.FailAt(7, StatusCode::kReadOnly);  // create, write, sync, seal, sync, rename, [sync folder]
+  EXPECT_EQ(Post(env).code(), StatusCode::kReadOnly);
   EXPECT_FALSE(memory_.Exists(kJournal));
+  EXPECT_FALSE(memory_.Exists(RollbackJournal::PendingPathFor(kJournal)));
+  EXPECT_EQ(Take(memory_), before_);
 }
 
 TEST_F(RollbackJournalTest, DamagedOrForeignSealedJournalIsRefusedAndKept) {
   // A sealed journal: a post that crashed right after writing it.
-  FaultInjectingEnv env(memory_);
-  env.CrashAt(5);  // create, write, sync, seal, sync: the directory sync fails
-  ASSERT_FALSE(Post(env).ok());
-  auto sealed = memory_.FileBytes(kJournal);
-  ASSERT_TRUE(sealed.has_value());
+  const std::vector<uint8_t> sealed = SealedJournal(memory_);
+  ASSERT_FALSE(sealed.empty());
 
-  std::vector<uint8_t> flipped = *sealed;
+  std::vector<uint8_t> flipped = sealed;
   flipped[40] ^= 0x01;
   memory_.SetFile(kJournal, flipped);
   Status damaged = Recover(memory_);
@@ -199,30 +225,13 @@ TEST_F(RollbackJournalTest, DamagedOrForeignSealedJournalIsRefusedAndKept) {
   EXPECT_NE(damaged.message().find(kJournal), std::string::npos);
   EXPECT_TRUE(memory_.Exists(kJournal));
 
-  memory_.SetFile(kJournal, *sealed);
+  memory_.SetFile(kJournal, sealed);
   std::vector<std::string> other = {"/t/other.db", "/t/other.px", "/t/other.val"};
   EXPECT_EQ(RollbackJournal::RollBack(memory_, kJournal, other).code(), StatusCode::kCorrupt);
   EXPECT_TRUE(memory_.Exists(kJournal));
 
   EXPECT_TRUE(Recover(memory_).ok());
   EXPECT_EQ(Take(memory_), before_);
-}
-
-// The journal of a post that crashed right after sealing it.
-std::vector<uint8_t> SealedJournal(MemoryEnv& memory) {
-  FaultInjectingEnv env(memory);
-  env.CrashAt(5);  // create, write, sync, seal, sync: the directory sync fails
-  EXPECT_FALSE(Post(env).ok());
-  return memory.FileBytes(kJournal).value_or(std::vector<uint8_t>());
-}
-
-void Put(MemoryEnv& memory, const Snapshot& files) {
-  memory.SetFile(kDb, *files.db);
-  memory.SetFile(kPx, *files.px);
-  if (files.val) memory.SetFile(kVal, *files.val);
-  if (!files.val && memory.Exists(kVal)) {
-    ASSERT_TRUE(memory.Remove(kVal).ok());
-  }
 }
 
 void Resize(MemoryEnv& memory, const std::string& path, size_t size) {
@@ -262,7 +271,15 @@ TEST_F(RollbackJournalTest, ForeignChangesSinceTheCrashAreNeverRolledOver) {
        [](MemoryEnv& m) { m.SetFile("/t/labels.mb", {1, 2, 3}); },
        {kDb, kPx, kVal, "/t/labels.mb"}, "gehört die Datei 'labels.mb', die das Journal"},
       {"the journal of another table", [](MemoryEnv&) {}, {"/t/other.db", "/t/other.px"},
-       "gehört zur Tabelle 'labels.db', nicht zu '/t/other.db'"},
+       "nennt die Datei 'labels.db', die nicht zur Tabelle '/t/other.db' gehört"},
+      {"bytes beyond the old end that the post did not write",
+       [](MemoryEnv& m) {
+         std::vector<uint8_t> db = *m.FileBytes(kDb);
+         db.resize(std::max<size_t>(db.size(), 4608));
+         std::fill(db.begin() + 4096, db.begin() + 4608, uint8_t{0x5A});
+         m.SetFile(kDb, db);
+       },
+       all, "(Datei 'labels.db', Bytes ab 4096)"},
   };
   for (const Snapshot& state : {before_, after_}) {
     for (const Change& change : changes) {
@@ -287,6 +304,52 @@ TEST_F(RollbackJournalTest, ForeignChangesSinceTheCrashAreNeverRolledOver) {
         ASSERT_TRUE(memory_.Remove("/t/labels.mb").ok());
       }
     }
+  }
+}
+
+// A journal beside the table comes from outside (a folder on a share). One
+// with valid checksums whose file list names anything but the table's own
+// files beside it (another folder, another name, a file twice) is refused
+// and kept, and no file is written or removed.
+TEST_F(RollbackJournalTest, AJournalNamingOtherFilesTouchesNothing) {
+  memory_.SetFile("/victim.txt", Bytes(600, 40));
+  memory_.SetFile("/t/sub/labels.px", Bytes(600, 50));
+  memory_.SetFile("/t/labels.mb", Bytes(600, 60));
+  const std::vector<std::vector<std::string>> lists = {
+      {"labels.db", "../victim.txt"}, {"labels.db", "sub/labels.px"},
+      {"labels.db", "labels.db"},     {"labels.db", "labels.px", "LABELS.PX"},
+      {"labels.db", "labels.mb"},     {"../victim.txt"},
+      {"other.db"},
+  };
+  for (const auto& names : lists) {
+    journal::Contents contents;
+    for (const std::string& name : names) contents.files.push_back({name, 500, 600});
+    // An old image for the last file and appended bytes: applied, they would
+    // overwrite its start and cut it to 500 bytes.
+    journal::ImageEntry image;
+    image.file_index = static_cast<uint8_t>(names.size() - 1);
+    image.length = 100;
+    image.old_bytes.assign(100, 0xEE);
+    image.new_piece_crcs = {0};
+    contents.images.push_back(image);
+    std::vector<uint8_t> bytes = journal::EncodeBody(contents);
+    const std::vector<uint8_t> seal = journal::EncodeSeal(bytes, 1);
+    bytes.insert(bytes.end(), seal.begin(), seal.end());
+    journal::Contents decoded;
+    ASSERT_TRUE(journal::Decode(bytes, kJournal, &decoded).ok());  // a sound journal
+    memory_.SetFile(kJournal, bytes);
+
+    const Status status = Recover(memory_);
+    const std::string where = names.back();
+    EXPECT_EQ(status.code(), StatusCode::kCorrupt) << where;
+    EXPECT_NE(status.message().find("die nicht zur Tabelle '/t/labels.db' gehört"),
+              std::string::npos)
+        << where << ": " << status.message();
+    EXPECT_EQ(Take(memory_), before_) << where;
+    EXPECT_EQ(memory_.FileBytes("/victim.txt"), Bytes(600, 40)) << where;
+    EXPECT_EQ(memory_.FileBytes("/t/sub/labels.px"), Bytes(600, 50)) << where;
+    EXPECT_EQ(memory_.FileBytes("/t/labels.mb"), Bytes(600, 60)) << where;
+    EXPECT_EQ(memory_.FileBytes(kJournal), bytes) << where;
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -51,22 +52,36 @@ TableBytes Read(const std::string& stem) {
   return {ReadFileBytes(stem + ".db"), ReadFileBytes(stem + ".px"), ReadFileBytes(stem + ".val")};
 }
 
-TEST(InterruptedPostTest, CheckReportsTheJournalAndRecoverLeavesASoundTable) {
+class InterruptedPostTest : public ::testing::TestWithParam<bool> {};
+
+// The post is cut short under the table's name, or under a second name of
+// its files (hard links in the same folder, here sorting first); check and
+// recover under the table's name find its journal either way.
+TEST_P(InterruptedPostTest, CheckReportsTheJournalAndRecoverLeavesASoundTable) {
+  const bool via_hard_link = GetParam();
   // The first crash that leaves both the journal and changed table files.
   for (int n = 1;; ++n) {
     ASSERT_LT(n, 100) << "no crash left a half-written table";
     testsupport::TempDir dir;
     const std::string stem = (dir / "labels").string();
     const std::string path = stem + ".db";
-    const std::string journal = px::RollbackJournal::PathFor(*px::Env::Default(), path);
     KeyedRows rows;
     ASSERT_TRUE(px::CreateTable(*px::Env::Default(), path, Spec(), &rows).ok());
+    std::string posted_through = path;
+    if (via_hard_link) {
+      for (const char* ext : {".db", ".px", ".val"}) {
+        std::filesystem::create_hard_link(stem + ext, (dir / "alias").string() + ext);
+      }
+      posted_through = (dir / "alias.db").string();
+    }
+    const std::string journal = px::RollbackJournal::PathFor(*px::Env::Default(), path);
+    ASSERT_EQ(journal, px::RollbackJournal::PathFor(*px::Env::Default(), posted_through));
     const TableBytes before = Read(stem);
     {
       testsupport::FaultInjectingEnv faulty(*px::Env::Default());
       px::OpenOptions options;
       options.read_only = false;
-      auto table = px::Table::Open(faulty, path, options);
+      auto table = px::Table::Open(faulty, posted_through, options);
       ASSERT_TRUE(table.ok()) << table.status().message();
       std::vector<uint8_t> record = (*table)->BlankRecord();
       ASSERT_TRUE((*table)->codec().Encode(0, px::FieldValue::Text("K1001"), record).ok());
@@ -99,5 +114,8 @@ TEST(InterruptedPostTest, CheckReportsTheJournalAndRecoverLeavesASoundTable) {
     return;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Names, InterruptedPostTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "HardLink" : "TableName"; });
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 namespace px {
+class Status;
 class Table;
 }
 
@@ -28,9 +29,11 @@ struct Command {
 const std::vector<Command>& Commands();
 
 // Opens the table a subcommand works on; on failure says why on `err` and
-// returns null (the subcommand then exits with kExitFailure).
+// returns null (the subcommand then exits with kExitFailure), and the
+// failure in `*failure` when given.
 std::unique_ptr<px::Table> OpenTable(const std::string& path, const std::string& password,
-                                     bool writable, std::ostream& err);
+                                     bool writable, std::ostream& err,
+                                     px::Status* failure = nullptr);
 
 int RunInfo(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int RunDump(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

@@ -15,9 +15,14 @@ int RunRecover(const std::vector<std::string>& args, std::ostream& out, std::ost
   TableArguments arguments;
   if (!arguments.Parse(args, {}, "recover", err)) return kExitUsage;
   const std::string journal = px::RollbackJournal::PathFor(*px::Env::Default(), arguments.table);
-  const auto table = OpenTable(arguments.table, arguments.password, /*writable=*/true, err);
+  px::Status refused;
+  const auto table =
+      OpenTable(arguments.table, arguments.password, /*writable=*/true, err, &refused);
   if (table == nullptr) {
-    if (px::Env::Default()->Exists(journal)) {
+    // Only a refused journal (kCorrupt: checked before the first write) or
+    // a refused open vouches for untouched files; the message of any other
+    // failure says itself how far the roll back came.
+    if (px::Env::Default()->Exists(journal) && refused.code() == px::StatusCode::kCorrupt) {
       err << "pxtool: Das Journal '" << journal
           << "' ist unverändert geblieben; die Tabelle wurde nicht angefasst.\n";
     }

@@ -41,6 +41,16 @@ Status ErrnoStatus(int error, const std::string& path, const std::string& action
   }
 }
 
+// A folder that may not be read is a cause of its own: files in it may be
+// written, but what is written there cannot be made durable.
+Status FolderStatus(int error, const std::string& dir, const std::string& action) {
+  if (error != EACCES && error != EPERM) return ErrnoStatus(error, dir, action);
+  return Status(StatusCode::kReadOnly, "Der Ordner '" + dir + "' darf nicht gelesen werden (" +
+                                           SystemErrorText(error) +
+                                           "); ohne Leserecht für den Ordner lässt sich eine "
+                                           "Änderung darin nicht sicher speichern.");
+}
+
 std::string KindOf(mode_t mode) {
   if (S_ISFIFO(mode)) return "eine benannte Pipe (FIFO)";
   if (S_ISCHR(mode) || S_ISBLK(mode)) return "ein Gerät";
@@ -213,7 +223,7 @@ class PosixEnv : public Env {
 
   Status SyncDir(const std::string& dir) override {
     const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return ErrnoStatus(errno, dir, "geöffnet");
+    if (fd < 0) return FolderStatus(errno, dir, "geöffnet");
     const int result = ::fsync(fd);
     const int error = errno;
     ::close(fd);
@@ -223,7 +233,7 @@ class PosixEnv : public Env {
 
   StatusOr<std::vector<std::string>> ListDir(const std::string& dir) override {
     DIR* handle = ::opendir(dir.c_str());
-    if (handle == nullptr) return ErrnoStatus(errno, dir, "gelesen");
+    if (handle == nullptr) return FolderStatus(errno, dir, "gelesen");
     std::vector<std::string> names;
     while (const dirent* entry = ::readdir(handle)) {
       const std::string name = entry->d_name;
@@ -237,6 +247,14 @@ class PosixEnv : public Env {
     char resolved[PATH_MAX];
     if (::realpath(path.c_str(), resolved) == nullptr) return path;
     return resolved;
+  }
+
+  bool SameFile(const std::string& a, const std::string& b) override {
+    struct stat first, second;
+    if (::stat(a.c_str(), &first) != 0 || ::stat(b.c_str(), &second) != 0) {
+      return Env::SameFile(a, b);
+    }
+    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
   }
 
   bool HeldByAnotherProcess(const std::string& path) override {
