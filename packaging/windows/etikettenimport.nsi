@@ -43,7 +43,6 @@ VIAddVersionKey /LANG=1031 "LegalCopyright" "MIT-Lizenz"
 
 !include "MUI2.nsh"
 !include "LogicLib.nsh"
-!include "x64.nsh"
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
@@ -73,10 +72,6 @@ die Tabellen und alle anderen Dateien von Pelora bleiben, wo sie sind."
 !insertmacro MUI_LANGUAGE "German"
 
 Function .onInit
-  ${IfNot} ${RunningX64}
-    MessageBox MB_OK|MB_ICONSTOP "${PRODUCT} braucht ein 64-Bit-Windows." /SD IDOK
-    Abort
-  ${EndIf}
   SetShellVarContext all
   SetRegView 64
 FunctionEnd
