@@ -1,21 +1,6 @@
 #include "platform/registry/PathSeparator.h"
 
-#ifndef _WIN32
-#include "platform/paradox/posix/WindowsPathSyntax.h"
-#endif
-
-namespace {
-
-bool InWindowsForm(const std::string& path) {
-#ifdef _WIN32
-  (void)path;
-  return true;
-#else
-  return px::IsWindowsPath(path);
-#endif
-}
-
-}  // namespace
+#include "platform/registry/PathForm.h"
 
 char PathSeparatorFor(const std::string& directory) {
   return InWindowsForm(directory) ? '\\' : '/';

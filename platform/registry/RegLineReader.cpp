@@ -1,28 +1,13 @@
 #include "platform/registry/RegLineReader.h"
 
-#ifndef _WIN32
-#include <unistd.h>
-#endif
-
-#include <cerrno>
-
-#include "platform/paradox/SystemErrorText.h"
-
 namespace reg {
-namespace {
 
-constexpr size_t kBlockSize = 64 * 1024;
-
-// Cuts the line ending at `end` (the position of its '\n' or of the text's
-// end) and notes whether a CR came before the LF.
 std::string_view CutLine(std::string_view text, size_t start, size_t end, bool* had_cr) {
   std::string_view line = text.substr(start, end - start);
   *had_cr = !line.empty() && line.back() == '\r';
   if (*had_cr) line.remove_suffix(1);
   return line;
 }
-
-}  // namespace
 
 TextLineReader::TextLineReader(std::string_view text) : text_(text) {
   if (!text.empty()) last_byte_ = text.back();
@@ -34,66 +19,6 @@ bool TextLineReader::Next(std::string_view* line) {
   if (end == std::string_view::npos) end = text_.size();
   *line = CutLine(text_, pos_, end, &last_line_had_cr_);
   pos_ = end + 1;
-  return true;
-}
-
-FileLineReader::FileLineReader(int fd, std::string path, size_t max_line)
-    : fd_(fd), path_(std::move(path)), max_line_(max_line) {}
-
-bool FileLineReader::Fill() {
-#ifdef _WIN32
-  at_end_ = true;
-  return false;
-#else
-  if (at_end_ || !status_.ok()) return false;
-  // Drop the lines already handed out before reading behind the rest.
-  buffer_.erase(0, start_);
-  start_ = 0;
-  const size_t kept = buffer_.size();
-  buffer_.resize(kept + kBlockSize);
-  ssize_t got;
-  do {
-    got = ::read(fd_, buffer_.data() + kept, kBlockSize);
-  } while (got < 0 && errno == EINTR);
-  if (got < 0) {
-    status_ = RegResult(RegCode::kIoError, "Die Datei '" + path_ +
-                                               "' konnte nicht gelesen werden (" +
-                                               px::SystemErrorText(errno) + ").");
-    buffer_.resize(kept);
-    return false;
-  }
-  buffer_.resize(kept + static_cast<size_t>(got));
-  if (got == 0) {
-    at_end_ = true;
-    return false;
-  }
-  last_byte_ = buffer_.back();
-  return true;
-#endif
-}
-
-bool FileLineReader::Next(std::string_view* line) {
-  size_t searched = start_;
-  for (;;) {
-    const size_t end = buffer_.find('\n', searched);
-    if (end != std::string::npos) {
-      *line = CutLine(buffer_, start_, end, &last_line_had_cr_);
-      start_ = end + 1;
-      return true;
-    }
-    if (buffer_.size() - start_ > max_line_) {
-      status_ = RegResult(RegCode::kDamaged, "Die Registrierungsdatei '" + path_ +
-                                                 "' ist beschädigt (eine Zeile ist länger als " +
-                                                 std::to_string(max_line_) + " Bytes).");
-      return false;
-    }
-    searched = buffer_.size() - start_;  // offset from start_, which Fill moves to 0
-    if (!Fill()) break;
-  }
-  if (!status_.ok() || start_ >= buffer_.size()) return false;
-  // The last line of a file without a line end after it.
-  *line = CutLine(buffer_, start_, buffer_.size(), &last_line_had_cr_);
-  start_ = buffer_.size();
   return true;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <string>
+#include <cstddef>
 #include <string_view>
 
 #include "platform/registry/RegistryBackend.h"
@@ -27,6 +27,11 @@ class RegLineReader {
   char last_byte_ = '\0';
 };
 
+// The line of `text` from `start` to `end` (the position of its '\n' or of
+// the text's end) without its line end; *had_cr tells whether a CR came
+// before the LF.
+std::string_view CutLine(std::string_view text, size_t start, size_t end, bool* had_cr);
+
 // Lines of a text in memory.
 class TextLineReader : public RegLineReader {
  public:
@@ -36,29 +41,6 @@ class TextLineReader : public RegLineReader {
  private:
   std::string_view text_;
   size_t pos_ = 0;
-};
-
-// Lines of an open file, read in blocks from its start, so that a file of
-// any size needs memory for one line only. A line longer than `max_line`
-// is an error: no registry line is that long, and a file made of one endless
-// line must not take all memory.
-class FileLineReader : public RegLineReader {
- public:
-  FileLineReader(int fd, std::string path, size_t max_line);
-  bool Next(std::string_view* line) override;
-  RegResult status() const override { return status_; }
-
- private:
-  // Reads more of the file behind what is buffered; false at its end or on an error.
-  bool Fill();
-
-  int fd_;
-  std::string path_;
-  size_t max_line_;
-  std::string buffer_;
-  size_t start_ = 0;  // of the next line in buffer_
-  bool at_end_ = false;
-  RegResult status_;
 };
 
 }  // namespace reg

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "platform/registry/WineRegistryBackend.h"
+#include "platform/registry/posix/WineRegistryBackend.h"
 #include "tests/support/TestPaths.h"
 
 namespace {
@@ -19,8 +19,8 @@ TEST(RegistryErrorTextTest, AFileThatCannotBeReadNamesTheCauseInGerman) {
   ASSERT_EQ(::symlink(user_reg.c_str(), user_reg.c_str()), 0);
   reg::WineRegistryBackend backend(prefix.path().string());
   reg::KeyHandle key = 0;
-  const reg::RegResult result = backend.OpenKey(reg::RootKey::kCurrentUser,
-                                                "Software\\Tandrel-Software\\PELORA", true, &key);
+  const reg::RegResult result =
+      backend.OpenKey(reg::RootKey::kCurrentUser, "Software\\Tandrel-Software\\PELORA", true, &key);
   EXPECT_EQ(result.code(), reg::RegCode::kIoError);
   EXPECT_EQ(result.message(), "Die Datei '" + user_reg +
                                   "' konnte nicht gelesen werden (Zu viele Ebenen symbolischer "

@@ -1,4 +1,4 @@
-#include "platform/registry/ReplaceFileAtomically.h"
+#include "platform/registry/posix/ReplaceFileAtomically.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -13,7 +13,7 @@
 
 #include "platform/registry/DirectoryExists.h"
 #include "platform/registry/TRegistry.h"
-#include "platform/registry/Win32RegistryBackend.h"
+#include "platform/registry/win32/Win32RegistryBackend.h"
 #include "tests/support/TestPaths.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/registry/WineRegistryBackend.h"
+#include "platform/registry/posix/WineRegistryBackend.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -324,8 +324,8 @@ TEST_F(WineRegistryBackendTest, ReadsAndCopiesALargeFileLineByLine) {
   ASSERT_EQ(Open(kKey, false), RegCode::kOk);
   uint32_t type, size = 64;
   char data[64];
-  ASSERT_TRUE(backend_.QueryValue(key_, "profiledir", &type, reinterpret_cast<uint8_t*>(data),
-                                  &size).ok());
+  ASSERT_TRUE(
+      backend_.QueryValue(key_, "profiledir", &type, reinterpret_cast<uint8_t*>(data), &size).ok());
   EXPECT_EQ(std::string(data, size), std::string("C:\\Profil\\\0", 11));
 
   ASSERT_EQ(Open("Software\\Neu", true), RegCode::kOk);

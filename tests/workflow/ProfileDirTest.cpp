@@ -11,7 +11,7 @@
 #include <string>
 
 #include "platform/registry/WineRegFile.h"
-#include "platform/registry/WineRegistryBackend.h"
+#include "platform/registry/posix/WineRegistryBackend.h"
 #include "tests/support/TestPaths.h"
 
 namespace {

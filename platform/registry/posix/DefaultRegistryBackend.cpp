@@ -1,7 +1,7 @@
 #include "platform/paradox/posix/WinePrefix.h"
-#include "platform/registry/WineRegistryBackend.h"
 #include "platform/registry/posix/LiveWineRegistryBackend.h"
 #include "platform/registry/posix/WineProgram.h"
+#include "platform/registry/posix/WineRegistryBackend.h"
 #include "platform/registry/posix/WineServerProbe.h"
 
 namespace reg {

@@ -6,7 +6,7 @@
 
 #include "platform/registry/RegistryBackend.h"
 #include "platform/registry/WineRegFile.h"
-#include "platform/registry/WineRegistryBackend.h"
+#include "platform/registry/posix/WineRegistryBackend.h"
 
 namespace reg {
 

@@ -3,9 +3,9 @@
 #include <map>
 #include <string>
 
-#include "platform/registry/FileIdentity.h"
 #include "platform/registry/RegistryBackend.h"
 #include "platform/registry/WineRegFile.h"
+#include "platform/registry/posix/FileIdentity.h"
 
 namespace reg {
 

@@ -1,6 +1,4 @@
-#ifndef _WIN32
-
-#include "platform/registry/RegularFile.h"
+#include "platform/registry/posix/RegularFile.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -26,9 +24,9 @@ RegResult NotARegularFile(const std::string& path, mode_t mode) {
 }
 
 RegResult OpenFailure(const std::string& path, int error) {
-  return RegResult(error == EACCES ? RegCode::kAccessDenied : RegCode::kIoError,
-                   "Die Datei '" + path + "' konnte nicht gelesen werden (" +
-                       px::SystemErrorText(error) + ").");
+  return RegResult(
+      error == EACCES ? RegCode::kAccessDenied : RegCode::kIoError,
+      "Die Datei '" + path + "' konnte nicht gelesen werden (" + px::SystemErrorText(error) + ").");
 }
 
 }  // namespace
@@ -66,5 +64,3 @@ RegResult OpenRegularFile(const std::string& path, int* fd, struct stat* info) {
 }
 
 }  // namespace reg
-
-#endif  // _WIN32

@@ -1,6 +1,4 @@
-#ifndef _WIN32
-
-#include "platform/registry/ReplaceFileAtomically.h"
+#include "platform/registry/posix/ReplaceFileAtomically.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -138,5 +136,3 @@ RegResult ReplaceFileAtomically(const std::string& path, const FileIdentity& exp
 }
 
 }  // namespace reg
-
-#endif  // _WIN32

@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/registry/FileIdentity.h"
 #include "platform/registry/RegistryBackend.h"
+#include "platform/registry/posix/FileIdentity.h"
 
 namespace reg {
 

@@ -1,6 +1,4 @@
-#ifdef _WIN32
-
-#include "platform/registry/Win32RegistryBackend.h"
+#include "platform/registry/win32/Win32RegistryBackend.h"
 
 #include <windows.h>
 
@@ -128,5 +126,3 @@ std::unique_ptr<RegistryBackend> CreateDefaultRegistryBackend() {
 }
 
 }  // namespace reg
-
-#endif  // _WIN32

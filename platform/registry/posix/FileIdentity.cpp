@@ -1,6 +1,4 @@
-#ifndef _WIN32
-
-#include "platform/registry/FileIdentity.h"
+#include "platform/registry/posix/FileIdentity.h"
 
 namespace reg {
 namespace {
@@ -29,5 +27,3 @@ bool FileIdentity::Unchanged(const struct stat& info) const {
 }
 
 }  // namespace reg
-
-#endif  // _WIN32

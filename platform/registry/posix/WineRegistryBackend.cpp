@@ -1,6 +1,4 @@
-#ifndef _WIN32
-
-#include "platform/registry/WineRegistryBackend.h"
+#include "platform/registry/posix/WineRegistryBackend.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,11 +11,11 @@
 
 #include "platform/paradox/SystemErrorText.h"
 #include "platform/paradox/posix/WinePrefix.h"
-#include "platform/registry/RegLineReader.h"
 #include "platform/registry/RegistryText.h"
-#include "platform/registry/RegularFile.h"
-#include "platform/registry/ReplaceFileAtomically.h"
+#include "platform/registry/posix/FileLineReader.h"
 #include "platform/registry/posix/RegistryWriterLock.h"
+#include "platform/registry/posix/RegularFile.h"
+#include "platform/registry/posix/ReplaceFileAtomically.h"
 #include "platform/registry/posix/ValueHandOut.h"
 
 namespace reg {
@@ -194,5 +192,3 @@ void WineRegistryBackend::CloseKey(KeyHandle key) {
 }
 
 }  // namespace reg
-
-#endif  // _WIN32

@@ -1,7 +1,5 @@
 #pragma once
 
-#ifdef _WIN32
-
 #include "platform/registry/RegistryBackend.h"
 
 namespace reg {
@@ -17,5 +15,3 @@ class Win32RegistryBackend : public RegistryBackend {
 };
 
 }  // namespace reg
-
-#endif  // _WIN32

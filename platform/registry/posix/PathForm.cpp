@@ -1,0 +1,7 @@
+#include "platform/registry/PathForm.h"
+
+#include "platform/paradox/posix/WindowsPathSyntax.h"
+
+bool InWindowsForm(const std::string& path) {
+  return px::IsWindowsPath(path);
+}
