@@ -86,13 +86,17 @@ def shortcut_target_and_folder(path):
 class WindowsWindowTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
+        # Class cleanups run also when this set-up fails halfway.
         cls.desktop = Desktop().__enter__()
+        cls.addClassCleanup(cls.desktop.__exit__, None, None, None)
         # xdotool types umlauts only through a layout that has them.
         cls.desktop.run(["setxkbmap", "de"])
         # A new prefix, made on this screen: Wine's desktop belongs to the
         # display its first programs ran on. One server for the whole run.
         os.makedirs(PREFIX, exist_ok=True)
         subprocess.run(["wineserver", "-p"], env=cls.desktop.env, check=True, timeout=PATIENCE)
+        cls.addClassCleanup(subprocess.run, ["wineserver", "-k"], env=cls.desktop.env,
+                            timeout=PATIENCE)
         subprocess.run(["wineboot", "--init"], env=cls.desktop.env, check=True,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                        timeout=10 * PATIENCE)
@@ -102,7 +106,9 @@ class WindowsWindowTest(unittest.TestCase):
         cls.keeper = subprocess.Popen(["wine", "cmd.exe"], env=cls.desktop.env,
                                       stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
                                       stderr=subprocess.DEVNULL)
+        cls.addClassCleanup(cls.end_keeper)
         cls.temp = tempfile.TemporaryDirectory()
+        cls.addClassCleanup(cls.temp.cleanup)
         sandbox = os.path.join(cls.temp.name, "sandbox")
         subprocess.run(["bash", MAKE_SANDBOX, "--pxtool", PXTOOL, sandbox], check=True,
                        capture_output=True, timeout=PATIENCE)
@@ -111,12 +117,9 @@ class WindowsWindowTest(unittest.TestCase):
         shutil.copytree(os.path.join(sandbox, "profile"), os.path.join(cls.tables, "profile"))
 
     @classmethod
-    def tearDownClass(cls):
+    def end_keeper(cls):
         cls.keeper.stdin.close()
         cls.keeper.wait(PATIENCE)
-        subprocess.run(["wineserver", "-k"], env=cls.desktop.env, timeout=PATIENCE)
-        cls.desktop.__exit__(None, None, None)
-        cls.temp.cleanup()
 
     def setUp(self):
         self.program_folder = unix_path(PROGRAM_FOLDER)
