@@ -3,11 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 
+#include "platform/paradox/CodePage.h"
 #include "platform/paradox/Env.h"
 #include "platform/paradox/SortOrder.h"
-#include "platform/paradox/CodePage.h"
 #include "platform/paradox/Table.h"
 
 namespace testsupport {
@@ -77,12 +78,18 @@ px::TableSpec TargetLabelTableSpec(const std::string& driver) {
 }
 
 std::vector<FieldValue> LabelValues(const LabelType& l, size_t field_count) {
-  std::vector<FieldValue> v = {
-      FieldValue::Text(l.name), Int(l.columns), Int(l.rows),  Int(l.left),
-      Int(l.top),               Int(l.width),   Int(l.height), Int(l.ax),
-      Int(l.ay),
-      l.landscape ? FieldValue::Logical(*l.landscape) : FieldValue::Null(),
-      Int(l.max_count),         Int(l.print_type)};
+  std::vector<FieldValue> v = {FieldValue::Text(l.name),
+                               Int(l.columns),
+                               Int(l.rows),
+                               Int(l.left),
+                               Int(l.top),
+                               Int(l.width),
+                               Int(l.height),
+                               Int(l.ax),
+                               Int(l.ay),
+                               l.landscape ? FieldValue::Logical(*l.landscape) : FieldValue::Null(),
+                               Int(l.max_count),
+                               Int(l.print_type)};
   v.resize(field_count);
   return v;
 }
@@ -100,6 +107,17 @@ void CreateLabelTable(const std::string& path, const px::TableSpec& spec,
   VectorSource source(std::move(rows));
   px::Status status = px::CreateTable(*px::Env::Default(), path, spec, &source);
   ASSERT_TRUE(status.ok()) << status.message();
+}
+
+std::vector<std::string> NumberedLabels(int count) {
+  const int digits = std::max(2, static_cast<int>(std::to_string(count).size()));
+  std::vector<std::string> names;
+  for (int i = 1; i <= count; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "Etikett %0*d", digits, i);
+    names.push_back(name);
+  }
+  return names;
 }
 
 std::vector<std::string> NamesInFile(const std::string& path) {

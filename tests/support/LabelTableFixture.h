@@ -34,6 +34,10 @@ void CreateLabelTable(const std::string& path, const px::TableSpec& spec,
 // The names of a table's records in file (key) order, read with the engine.
 std::vector<std::string> NamesInFile(const std::string& path);
 
+// "Etikett 01" ... "Etikett nn", numbered with as many digits as `count`
+// has (at least two): names whose order is plain to see.
+std::vector<std::string> NumberedLabels(int count);
+
 // Makes every file of the table read-only for everybody (as chmod a-w).
 void MakeReadOnly(const std::string& db_path);
 

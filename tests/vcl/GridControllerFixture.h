@@ -8,6 +8,7 @@
 
 #include "platform/db/TDataSource.h"
 #include "platform/db/TTable.h"
+#include "platform/vcl/Form1Definition.h"
 #include "platform/vcl/GridController.h"
 #include "platform/vcl/GridView.h"
 #include "platform/vcl/Scheduler.h"
@@ -16,11 +17,9 @@
 
 namespace gridcore {
 
-// The options both grids of the window have; the upper one adds
-// dgAlwaysShowSelection.
-inline constexpr TDBGridOptions kWindowGridOptions = dgEditing | dgTitles | dgIndicator |
-                                                     dgColLines | dgRowLines | dgTabs |
-                                                     dgConfirmDelete | dgCancelOnExit;
+// The options of the window's lower grid (the upper one adds
+// dgAlwaysShowSelection).
+inline const TDBGridOptions kWindowGridOptions = Form1Definition().Find("DBGrid2")->column.options;
 
 // "Etikett 01" ... "Etikett nn".
 std::vector<std::string> Labels(int count);

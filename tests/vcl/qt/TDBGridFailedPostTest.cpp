@@ -28,12 +28,24 @@ TEST_F(GridTest, AfterAFailedPostEveryRecordAndThePendingOneAreShownOnce) {
       {"Tab", 5, [](GridTest& t) { t.Press(Qt::Key_Tab); }},
       {"Page Down", 0, [](GridTest& t) { t.Press(Qt::Key_PageDown); }},
       // The open editor keeps Home and End for its caret; Enter closes it.
-      {"End", 3, [](GridTest& t) { t.Press(Qt::Key_Return); t.Press(Qt::Key_End); }},
-      {"Home", 6, [](GridTest& t) { t.Press(Qt::Key_Return); t.Press(Qt::Key_Home); }},
+      {"End", 3,
+       [](GridTest& t) {
+         t.Press(Qt::Key_Return);
+         t.Press(Qt::Key_End);
+       }},
+      {"Home", 6,
+       [](GridTest& t) {
+         t.Press(Qt::Key_Return);
+         t.Press(Qt::Key_Home);
+       }},
       {"click below", 1, [](GridTest& t) { t.ClickRow(4); }},
       {"click above", 4, [](GridTest& t) { t.ClickRow(0); }},
       {"indicator", 3, [](GridTest& t) { t.ClickIndicator(1); }},
-      {"title", 3, [](GridTest& t) { t.ClickTitle(); t.Press(Qt::Key_Down); }},
+      {"title", 3,
+       [](GridTest& t) {
+         t.ClickTitle();
+         t.Press(Qt::Key_Down);
+       }},
       {"scrolled away, click", 1,
        [](GridTest& t) {
          QScrollBar* bar = t.grid_->RecordScrollBar();
@@ -74,7 +86,8 @@ TEST_F(GridTest, AfterAFailedPostEveryRecordAndThePendingOneAreShownOnce) {
     }
     // An open editor covers the pending row, not a neighbour.
     if (grid_->EditorMode()) {
-      EXPECT_TRUE(grid_->RowRect(c.insert_row).contains(grid_->InplaceEditor()->geometry().center()));
+      EXPECT_TRUE(
+          grid_->RowRect(c.insert_row).contains(grid_->InplaceEditor()->geometry().center()));
     }
     EXPECT_EQ(RowTexts(), expected);
     ExpectFile(names);
@@ -112,9 +125,9 @@ TEST_F(GridTest, RecordsAnotherProgramAddedAppearWithTheFailedPost) {
                                                   "Etikett 04", "Etikett 05", "Etikett 06"}));
   Press(Qt::Key_Escape);
   EXPECT_EQ(table_.State(), dsBrowse);
-  EXPECT_EQ(RowTexts(), (std::vector<std::string>{"Etikett 00", "Etikett 01", "Etikett 02",
-                                                  "Etikett 03", "Etikett 03a", "Etikett 04",
-                                                  "Etikett 05", "Etikett 06"}));
+  EXPECT_EQ(RowTexts(),
+            (std::vector<std::string>{"Etikett 00", "Etikett 01", "Etikett 02", "Etikett 03",
+                                      "Etikett 03a", "Etikett 04", "Etikett 05", "Etikett 06"}));
 }
 
 }  // namespace

@@ -25,14 +25,7 @@ const bool kQtApplication = testsupport::RegisterQtApplication();
 }  // namespace
 
 std::vector<std::string> Labels(int count) {
-  const int digits = std::max(2, static_cast<int>(std::to_string(count).size()));
-  std::vector<std::string> names;
-  for (int i = 1; i <= count; ++i) {
-    char name[32];
-    std::snprintf(name, sizeof name, "Etikett %0*d", digits, i);
-    names.push_back(name);
-  }
-  return names;
+  return testsupport::NumberedLabels(count);
 }
 
 GridTest::GridTest() {

@@ -12,17 +12,16 @@
 #include "platform/db/TDataSource.h"
 #include "platform/db/TTable.h"
 #include "platform/paradox/TableCreator.h"
+#include "platform/vcl/Form1Definition.h"
 #include "platform/vcl/qt/TDBGrid.h"
-#include "tests/support/workflow/ScriptedMessageBoxes.h"
 #include "tests/support/TestPaths.h"
+#include "tests/support/workflow/ScriptedMessageBoxes.h"
 
 namespace gridtest {
 
-// The options both grids of the window have; the upper one adds
-// dgAlwaysShowSelection.
-inline constexpr TDBGridOptions kWindowGridOptions = dgEditing | dgTitles | dgIndicator |
-                                                     dgColLines | dgRowLines | dgTabs |
-                                                     dgConfirmDelete | dgCancelOnExit;
+// The options of the window's lower grid (the upper one adds
+// dgAlwaysShowSelection).
+inline const TDBGridOptions kWindowGridOptions = Form1Definition().Find("DBGrid2")->column.options;
 
 // "Etikett 01" ... "Etikett nn", numbered with as many digits as `count`
 // has (at least two): names whose order is plain to see.

@@ -137,8 +137,7 @@ TEST_F(GridTest, ReadsOnlyTheRowsOnScreenOfALargeTable) {
     EXPECT_LE(grid_->verticalHeader()->count(), rows_on_screen) << step.what;
     if (!step.current.empty()) {
       EXPECT_EQ(large.FieldByName("Name")->AsString(), step.current) << step.what;
-      EXPECT_EQ(QString::fromStdString(ShownText(ViewRow())),
-                QString::fromStdString(step.current))
+      EXPECT_EQ(QString::fromStdString(ShownText(ViewRow())), QString::fromStdString(step.current))
           << step.what;
     }
   }

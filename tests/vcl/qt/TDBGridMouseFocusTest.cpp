@@ -116,44 +116,19 @@ TEST_F(GridTest, TabAndShiftTabNeverLeaveTheGrid) {
   EXPECT_EQ(QApplication::focusWidget(), button_);
 }
 
-TEST_F(GridTest, LeavingTheGridDiscardsAnUnchangedNewRecordOnly) {
+// Which records leaving discards is a rule of the controller
+// (tests/vcl/GridClickTest.cpp); here a click on another control must reach
+// it as leaving the grid.
+TEST_F(GridTest, AClickOnAnotherControlLeavesTheGrid) {
   OpenTable(Labels(6));
   ShowForm();
-  struct Case {
-    const char* what;
-    TDBGridOptions options;
-    std::function<void()> make;
-    TDataSetState state_after;
-  } cases[] = {
-      {"appended", kWindowGridOptions,
-       [this] {
-         table_.Last();
-         Press(Qt::Key_Down);
-       },
-       dsBrowse},
-      {"inserted", kWindowGridOptions, [this] { Press(Qt::Key_Insert); }, dsBrowse},
-      {"inserted, typed into", kWindowGridOptions,
-       [this] {
-         Press(Qt::Key_Insert);
-         Type("Neu");
-       },
-       dsInsert},
-      {"without dgCancelOnExit", kWindowGridOptions & ~dgCancelOnExit,
-       [this] { Press(Qt::Key_Insert); }, dsInsert},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    grid_->SetOptions(c.options);
-    grid_->setFocus();
-    c.make();
-    ASSERT_EQ(table_.State(), dsInsert);
-    ClickButton(button_);
-    EXPECT_EQ(QApplication::focusWidget(), button_);
-    EXPECT_EQ(table_.State(), c.state_after);
-    EXPECT_EQ(grid_->RowCount(), c.state_after == dsInsert ? 7 : 6);
-    EXPECT_FALSE(grid_->EditorMode());
-    table_.Cancel();
-  }
+  Press(Qt::Key_Insert);
+  ASSERT_EQ(table_.State(), dsInsert);
+  ClickButton(button_);
+  EXPECT_EQ(QApplication::focusWidget(), button_);
+  EXPECT_EQ(table_.State(), dsBrowse);
+  EXPECT_EQ(grid_->RowCount(), 6);
+  EXPECT_FALSE(grid_->EditorMode());
   EXPECT_TRUE(boxes_.shown().empty());
   ExpectFile(Labels(6));
 }
