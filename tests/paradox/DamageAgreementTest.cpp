@@ -217,7 +217,7 @@ TEST_P(CorpusDamageTest, WhatTheEngineRefusesTheCheckerReportsInItsWords) {
   const std::string stem = std::filesystem::path(c.table).stem().string();
   for (const auto& entry : std::filesystem::directory_iterator(from)) {
     if (entry.path().stem() != stem) continue;
-    const std::filesystem::path copy = dir / entry.path().filename();
+    const std::filesystem::path copy = dir.path() / entry.path().filename();
     std::filesystem::copy_file(entry.path(), copy);
     std::filesystem::permissions(copy, std::filesystem::perms::owner_write,
                                  std::filesystem::perm_options::add);
