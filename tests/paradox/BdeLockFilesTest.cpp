@@ -97,16 +97,19 @@ TEST(BdeLockFilesTest, AHeldLockFileRefusesPostsAndEditsButNotReads) {
 }
 
 // The detection on Linux: a descriptor among the user's processes, or a
-// POSIX lock, each seen on its own.
+// POSIX lock, each seen on its own; the cheap question before the search of
+// the descriptors must never say "nobody" while someone has the file open.
 TEST(FileHoldersTest, TellsAnOpenFileAndALockedOneFromALeftOne) {
   testsupport::TempDir dir;
   const std::string lock_file = (dir / "PARADOX.LCK").string();
   Touch(lock_file);
+  EXPECT_FALSE(px::posix::MayBeOpenElsewhere(lock_file));
   EXPECT_FALSE(px::posix::OpenInAnotherProcess(lock_file));
   EXPECT_FALSE(px::posix::LockedByAnotherProcess(lock_file));
-  {
-    LockFileHolder holder(lock_file, LockFileHolder::Mode::kOpen);
+  for (const auto mode : {LockFileHolder::Mode::kOpen, LockFileHolder::Mode::kOpenForReading}) {
+    LockFileHolder holder(lock_file, mode);
     ASSERT_TRUE(holder.holding());
+    EXPECT_TRUE(px::posix::MayBeOpenElsewhere(lock_file));
     EXPECT_TRUE(px::posix::OpenInAnotherProcess(lock_file));
     EXPECT_FALSE(px::posix::LockedByAnotherProcess(lock_file));
     EXPECT_TRUE(px::Env::Default()->HeldByAnotherProcess(lock_file));
@@ -116,6 +119,13 @@ TEST(FileHoldersTest, TellsAnOpenFileAndALockedOneFromALeftOne) {
     ASSERT_TRUE(holder.holding());
     EXPECT_TRUE(px::posix::LockedByAnotherProcess(lock_file));
   }
+  {
+    // Open in this process only: someone has it, but no other process.
+    std::ifstream ours(lock_file);
+    EXPECT_TRUE(px::posix::MayBeOpenElsewhere(lock_file));
+    EXPECT_FALSE(px::Env::Default()->HeldByAnotherProcess(lock_file));
+  }
+  EXPECT_FALSE(px::posix::MayBeOpenElsewhere(lock_file));
   EXPECT_FALSE(px::posix::OpenInAnotherProcess(lock_file));
   EXPECT_FALSE(px::posix::LockedByAnotherProcess(lock_file));
   EXPECT_FALSE(px::Env::Default()->HeldByAnotherProcess(lock_file));
@@ -176,6 +186,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Holding{"OpenUsersFile", "PDOXUSRS.LCK", LockFileHolder::Mode::kOpen},
                       Holding{"LockedInLowerCase", "pdoxusrs.lck", LockFileHolder::Mode::kPosixLock},
                       Holding{"TableLockFile", "Labels.lck", LockFileHolder::Mode::kOpen},
+                      Holding{"OpenForReadingOnly", "PARADOX.LCK",
+                              LockFileHolder::Mode::kOpenForReading},
                       Holding{"OpenBehindALink", "PDOXUSRS.LCK", LockFileHolder::Mode::kOpen,
                               "net/users.lck"},
                       Holding{"LockedBehindALink", "PARADOX.LCK", LockFileHolder::Mode::kPosixLock,

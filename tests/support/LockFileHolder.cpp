@@ -21,7 +21,8 @@ LockFileHolder::LockFileHolder(const std::string& path, Mode mode) {
   if (pid_ == 0) {
     // Only async-signal-safe calls here: the parent may run threads.
     close(ready[0]);
-    const int fd = open(path.c_str(), O_RDWR | O_CREAT, 0666);
+    const int fd = mode == Mode::kOpenForReading ? open(path.c_str(), O_RDONLY)
+                                                 : open(path.c_str(), O_RDWR | O_CREAT, 0666);
     if (fd < 0) _exit(2);
     if (mode == Mode::kPosixLock) {
       struct flock lock;

@@ -7,11 +7,11 @@
 namespace testsupport {
 
 // A child process that holds a file as another database engine holds its
-// lock files: open (created if missing), and with a POSIX lock on the whole
-// file when asked. It holds it until Stop() or destruction, which kill it.
+// lock files: open for reading and writing (created if missing), with a
+// POSIX lock on the whole file, or open for reading only, as asked. It holds it until Stop() or destruction, which kill it.
 class LockFileHolder {
  public:
-  enum class Mode { kOpen, kPosixLock };
+  enum class Mode { kOpen, kPosixLock, kOpenForReading };
 
   LockFileHolder(const std::string& path, Mode mode);
   ~LockFileHolder();

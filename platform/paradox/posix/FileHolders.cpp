@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <signal.h>
+
 #include <climits>
 #include <cctype>
 #include <cstdlib>
@@ -88,6 +90,31 @@ bool OpenInAnotherProcess(const std::string& path) {
   }
   ::closedir(proc);
   return found;
+}
+
+bool MayBeOpenElsewhere(const std::string& path) {
+  // A write lease is granted only while no other open file description
+  // refers to the file, read-only ones included. Someone who opens it while
+  // we hold the lease makes the kernel signal us: with SIGURG, whose default
+  // is to ignore it, rather than SIGIO, whose default ends the program.
+  // Where this program has a use of its own for SIGURG, the lease is not
+  // tried.
+  struct sigaction urgent;
+  if (::sigaction(SIGURG, nullptr, &urgent) != 0 ||
+      (urgent.sa_handler != SIG_DFL && urgent.sa_handler != SIG_IGN)) {
+    return true;
+  }
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return true;
+  struct stat st;
+  bool elsewhere = true;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::fcntl(fd, F_SETSIG, SIGURG) == 0 &&
+      ::fcntl(fd, F_SETLEASE, F_WRLCK) == 0) {
+    elsewhere = false;
+    ::fcntl(fd, F_SETLEASE, F_UNLCK);
+  }
+  ::close(fd);
+  return elsewhere;
 }
 
 bool LockedByAnotherProcess(const std::string& path) {

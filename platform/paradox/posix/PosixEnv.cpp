@@ -258,7 +258,8 @@ class PosixEnv : public Env {
   }
 
   bool HeldByAnotherProcess(const std::string& path) override {
-    return posix::LockedByAnotherProcess(path) || posix::OpenInAnotherProcess(path);
+    return posix::LockedByAnotherProcess(path) ||
+           (posix::MayBeOpenElsewhere(path) && posix::OpenInAnotherProcess(path));
   }
 
   StatusOr<std::string> MapPath(const std::string& path) override {
