@@ -2,7 +2,6 @@
 #include <charconv>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 
@@ -13,6 +12,7 @@
 #include "tools/pxtool/Utf8Path.h"
 #include "tools/pxtool/CsvReader.h"
 #include "tools/pxtool/FieldListParser.h"
+#include "tools/pxtool/SortedRecords.h"
 #include "tools/pxtool/ValueParser.h"
 
 namespace pxtool {
@@ -117,114 +117,120 @@ bool Parse(const std::vector<std::string>& args, CreateArguments* parsed, std::o
   return true;
 }
 
-// The records of a CSV file, in the table's key order.
+// The records of a CSV file, handed out in the table's key order. The file is
+// read once, a row at a time; each row becomes its stored record at once, and
+// the records are put in order in bounded memory, so that a file of any size
+// takes about the same memory.
 class CsvRecords : public px::RecordSource {
  public:
+  explicit CsvRecords(const px::TableLayout& layout)
+      : layout_(layout),
+        sorted_(layout.record_size(),
+                [&layout](std::span<const uint8_t> a, std::span<const uint8_t> b) {
+                  return layout.keyed() ? layout.key_order().Compare(a, b) : 0;
+                }) {}
+
   px::StatusOr<bool> Next(std::vector<px::FieldValue>* values) override {
-    if (next_ == rows_.size()) return false;
-    *values = std::move(rows_[order_[next_++]].values);
+    std::span<const uint8_t> record;
+    size_t line = 0;
+    std::string why;
+    if (!sorted_.Next(&record, &line, &why)) {
+      if (why.empty()) return false;
+      return px::Status(px::StatusCode::kIoError, Refusal(why));
+    }
+    if (layout_.keyed()) {
+      const px::KeyOrder& keys = layout_.key_order();
+      if (previous_line_ != 0 && keys.Compare(previous_key_, record) == 0) {
+        return px::Status(px::StatusCode::kKeyViolation,
+                          Refusal("die Zeilen " + std::to_string(previous_line_) + " und " +
+                                  std::to_string(line) + " haben denselben Schlüssel"));
+      }
+      previous_key_.assign(record.begin(), record.begin() + keys.key_length());
+    }
+    previous_line_ = line;
+    PX_RETURN_IF_ERROR(layout_.codec().DecodeRecord(record, values));
     return true;
   }
 
-  // Reads and sorts; false after a message on `err`.
-  bool Load(const std::string& path, const px::TableLayout& layout, std::ostream& err) {
+  // Reads every row and puts the records in order; false after a message on `err`.
+  bool Load(const std::string& path, std::ostream& err) {
+    path_ = path;
     // A table holds at most 65535 blocks of 32 KiB; a CSV file far larger
-    // than that is no table's records, and is not read into memory.
+    // than that is no table's records.
     std::error_code error;
     const uintmax_t size = std::filesystem::file_size(Utf8Path(path), error);
-    if (!error && size > kMaxCsvBytes) {
-      return Fail(err, path, "die Datei ist größer als 4 GiB");
-    }
+    if (!error && size > kMaxCsvBytes) return Fail(err, "die Datei ist größer als 4 GiB");
     std::ifstream in(Utf8Path(path), std::ios::binary);
     if (!in) {
       err << "pxtool: Die Datei '" << path << "' kann nicht gelesen werden.\n";
       return false;
     }
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<CsvRow> csv;
+    CsvRowReader reader(in);
+    CsvRow row;
     std::string why;
-    if (!ReadCsv(text, &csv, &why)) return Fail(err, path, why);
-    if (csv.empty()) return Fail(err, path, "die Kopfzeile mit den Feldnamen fehlt");
-
-    const auto& fields = layout.definition().fields;
+    if (!reader.Next(&row, &why)) {
+      return Fail(err, why.empty() ? "die Kopfzeile mit den Feldnamen fehlt" : why);
+    }
+    const auto& fields = layout_.definition().fields;
     std::vector<size_t> column_field;  // field of each column
-    for (const std::string& name : csv[0].fields) {
+    for (const std::string& name : row.fields) {
       const auto field = std::find_if(fields.begin(), fields.end(), [&](const auto& f) {
         return px::EqualsIgnoreCase(f.name, name);
       });
       if (field == fields.end()) {
-        return Fail(err, path, "die Spalte '" + name + "' ist kein Feld der Tabelle");
+        return Fail(err, "die Spalte '" + name + "' ist kein Feld der Tabelle");
       }
       const size_t index = static_cast<size_t>(field - fields.begin());
       if (std::find(column_field.begin(), column_field.end(), index) != column_field.end()) {
-        return Fail(err, path, "das Feld '" + field->name + "' steht zweimal in der Kopfzeile");
+        return Fail(err, "das Feld '" + field->name + "' steht zweimal in der Kopfzeile");
       }
       column_field.push_back(index);
     }
 
-    std::vector<uint8_t> record(layout.record_size());
-    for (size_t r = 1; r < csv.size(); ++r) {
-      const CsvRow& line = csv[r];
-      const std::string where = "Zeile " + std::to_string(line.line) + ": ";
-      if (line.fields.size() != column_field.size()) {
-        return Fail(err, path,
-                    where + std::to_string(line.fields.size()) + " Spalten statt " +
-                        std::to_string(column_field.size()));
+    std::vector<px::FieldValue> values(fields.size());
+    std::vector<uint8_t> record(layout_.record_size());
+    while (reader.Next(&row, &why)) {
+      const std::string where = "Zeile " + std::to_string(row.line) + ": ";
+      if (row.fields.size() != column_field.size()) {
+        return Fail(err, where + std::to_string(row.fields.size()) + " Spalten statt " +
+                             std::to_string(column_field.size()));
       }
-      Row row;
-      row.line = line.line;
-      row.values.resize(fields.size());
-      for (size_t c = 0; c < line.fields.size(); ++c) {
+      std::fill(values.begin(), values.end(), px::FieldValue::Null());
+      for (size_t c = 0; c < row.fields.size(); ++c) {
         const size_t f = column_field[c];
-        if (!ParseValue(fields[f].type, line.fields[c], &row.values[f], &why)) {
-          return Fail(err, path, where + "Feld '" + fields[f].name + "': " + why);
+        if (!ParseValue(fields[f].type, row.fields[c], &values[f], &why)) {
+          return Fail(err, where + "Feld '" + fields[f].name + "': " + why);
         }
       }
-      // The key as stored decides the order.
+      // The record as stored: its key decides the order.
       std::fill(record.begin(), record.end(), 0);
-      for (size_t f = 0; f < layout.definition().key_field_count; ++f) {
-        px::Status encoded = layout.codec().Encode(f, row.values[f], record);
-        if (!encoded.ok()) return Fail(err, path, where + encoded.message());
+      for (size_t f = 0; f < fields.size(); ++f) {
+        px::Status encoded = layout_.codec().Encode(f, values[f], record);
+        if (!encoded.ok()) return Fail(err, where + encoded.message());
       }
-      row.key.assign(record.begin(), record.begin() + layout.key_order().key_length());
-      rows_.push_back(std::move(row));
+      if (!sorted_.Add(record, row.line, &why)) return Fail(err, why);
     }
-    order_.resize(rows_.size());
-    for (size_t i = 0; i < order_.size(); ++i) order_[i] = i;
-    if (!layout.keyed()) return true;
-    const px::KeyOrder& keys = layout.key_order();
-    std::stable_sort(order_.begin(), order_.end(), [&](size_t a, size_t b) {
-      return keys.Compare(rows_[a].key, rows_[b].key) < 0;
-    });
-    for (size_t i = 1; i < order_.size(); ++i) {
-      const Row& a = rows_[order_[i - 1]];
-      const Row& b = rows_[order_[i]];
-      if (keys.Compare(a.key, b.key) == 0) {
-        return Fail(err, path,
-                    "die Zeilen " + std::to_string(a.line) + " und " + std::to_string(b.line) +
-                        " haben denselben Schlüssel");
-      }
-    }
+    if (!why.empty()) return Fail(err, why);
+    if (!sorted_.Finish(&why)) return Fail(err, why);
     return true;
   }
 
-  size_t size() const { return rows_.size(); }
+  size_t size() const { return sorted_.size(); }
 
  private:
-  struct Row {
-    size_t line = 0;
-    std::vector<px::FieldValue> values;
-    std::vector<uint8_t> key;
-  };
-
-  static bool Fail(std::ostream& err, const std::string& path, const std::string& why) {
-    err << "pxtool: Die Datensätze in '" << path << "' passen nicht: " << why << ".\n";
+  std::string Refusal(const std::string& why) const {
+    return "Die Datensätze in '" + path_ + "' passen nicht: " + why + ".";
+  }
+  bool Fail(std::ostream& err, const std::string& why) const {
+    err << "pxtool: " << Refusal(why) << "\n";
     return false;
   }
 
-  std::vector<Row> rows_;
-  std::vector<size_t> order_;
-  size_t next_ = 0;
+  const px::TableLayout& layout_;
+  std::string path_;
+  SortedRecords sorted_;
+  std::vector<uint8_t> previous_key_;
+  size_t previous_line_ = 0;  // 0: none yet
 };
 
 }  // namespace
@@ -245,8 +251,8 @@ int RunCreate(const std::vector<std::string>& args, std::ostream& out, std::ostr
     err << "pxtool: " << layout.status().message() << "\n";
     return kExitFailure;
   }
-  CsvRecords records;
-  if (!arguments.records.empty() && !records.Load(arguments.records, layout.value(), err)) {
+  CsvRecords records(layout.value());
+  if (!arguments.records.empty() && !records.Load(arguments.records, err)) {
     return kExitFailure;
   }
   const px::Status created = px::CreateTable(*px::Env::Default(), arguments.table, definition,

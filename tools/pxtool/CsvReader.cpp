@@ -1,61 +1,82 @@
 #include "tools/pxtool/CsvReader.h"
 
-namespace pxtool {
+#include <sstream>
 
-bool ReadCsv(std::string_view text, std::vector<CsvRow>* rows, std::string* why) {
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-  rows->clear();
-  size_t pos = 0;
-  size_t line = 1;
-  while (pos < text.size()) {
-    CsvRow row;
-    row.line = line;
-    while (true) {
-      std::string field;
-      if (pos < text.size() && text[pos] == '"') {
-        const size_t opened = line;
-        ++pos;
-        while (true) {
-          if (pos >= text.size()) {
-            *why = "Zeile " + std::to_string(opened) +
-                   ": das Anführungszeichen wird nicht geschlossen";
-            return false;
-          }
-          const char c = text[pos++];
-          if (c == '"') {
-            if (pos < text.size() && text[pos] == '"') {
-              field.push_back('"');
-              ++pos;
-            } else {
-              break;
-            }
-          } else {
-            if (c == '\n') ++line;
-            field.push_back(c);
-          }
-        }
-        if (pos < text.size() && text[pos] != ',' && text[pos] != '\r' && text[pos] != '\n') {
-          *why = "Zeile " + std::to_string(line) + ": Text nach dem schließenden Anführungszeichen";
+namespace pxtool {
+namespace {
+
+constexpr int kEnd = std::char_traits<char>::eof();
+
+}  // namespace
+
+CsvRowReader::CsvRowReader(std::istream& in) : in_(*in.rdbuf()) {
+  // The streams read here are files and strings, which can go back.
+  const auto start = in.tellg();
+  char mark[3] = {};
+  in.read(mark, 3);
+  if (in.gcount() == 3 && std::string_view(mark, 3) == "\xEF\xBB\xBF") return;
+  in.clear();
+  in.seekg(start);
+}
+
+bool CsvRowReader::Next(CsvRow* row, std::string* why) {
+  why->clear();
+  if (in_.sgetc() == kEnd) return false;
+  row->line = line_;
+  size_t count = 0;
+  while (true) {
+    if (row->fields.size() <= count) row->fields.emplace_back();
+    std::string& field = row->fields[count++];
+    field.clear();
+    if (in_.sgetc() == '"') {
+      const size_t opened = line_;
+      in_.sbumpc();
+      while (true) {
+        const int c = in_.sbumpc();
+        if (c == kEnd) {
+          *why = "Zeile " + std::to_string(opened) +
+                 ": das Anführungszeichen wird nicht geschlossen";
           return false;
         }
-      } else {
-        while (pos < text.size() && text[pos] != ',' && text[pos] != '\r' && text[pos] != '\n') {
-          field.push_back(text[pos++]);
+        if (c == '"') {
+          if (in_.sgetc() != '"') break;
+          field.push_back('"');
+          in_.sbumpc();
+        } else {
+          if (c == '\n') ++line_;
+          field.push_back(static_cast<char>(c));
         }
       }
-      row.fields.push_back(std::move(field));
-      if (pos < text.size() && text[pos] == ',') {
-        ++pos;
-        continue;
+      const int after = in_.sgetc();
+      if (after != kEnd && after != ',' && after != '\r' && after != '\n') {
+        *why = "Zeile " + std::to_string(line_) + ": Text nach dem schließenden Anführungszeichen";
+        return false;
       }
-      break;
+    } else {
+      for (int c = in_.sgetc(); c != kEnd && c != ',' && c != '\r' && c != '\n'; c = in_.snextc()) {
+        field.push_back(static_cast<char>(c));
+      }
     }
-    if (pos < text.size() && text[pos] == '\r') ++pos;
-    if (pos < text.size() && text[pos] == '\n') ++pos;
-    ++line;
-    rows->push_back(std::move(row));
+    if (in_.sgetc() == ',') {
+      in_.sbumpc();
+      continue;
+    }
+    break;
   }
+  row->fields.resize(count);
+  if (in_.sgetc() == '\r') in_.sbumpc();
+  if (in_.sgetc() == '\n') in_.sbumpc();
+  ++line_;
   return true;
+}
+
+bool ReadCsv(std::string_view text, std::vector<CsvRow>* rows, std::string* why) {
+  std::istringstream in{std::string(text)};
+  CsvRowReader reader(in);
+  rows->clear();
+  CsvRow row;
+  while (reader.Next(&row, why)) rows->push_back(row);
+  return why->empty();
 }
 
 }  // namespace pxtool

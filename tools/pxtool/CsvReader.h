@@ -1,5 +1,6 @@
 #pragma once
 
+#include <istream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,8 +16,23 @@ struct CsvRow {
   std::vector<std::string> fields;
 };
 
-// False, with a German reason naming the line in *why, for a quote that does
-// not end or text after a closing quote.
+// Reads rows one at a time, so that a file of any size takes the memory of
+// one row.
+class CsvRowReader {
+ public:
+  explicit CsvRowReader(std::istream& in);
+
+  // The next row into *row (its strings reused): true. False at the end
+  // with *why empty, or with a German reason naming the line in *why for a
+  // quote that does not end or text after a closing quote.
+  bool Next(CsvRow* row, std::string* why);
+
+ private:
+  std::streambuf& in_;
+  size_t line_ = 1;
+};
+
+// All rows of `text`; false with *why as CsvRowReader::Next gives it.
 bool ReadCsv(std::string_view text, std::vector<CsvRow>* rows, std::string* why);
 
 }  // namespace pxtool
