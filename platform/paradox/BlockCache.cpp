@@ -14,12 +14,17 @@ Status BlockCache::Load(File& file, const TableHeader& header, uint16_t number, 
   block_size_ = header.block_size;
   const size_t most = std::max<size_t>(1, kMaxBytes / block_size_);
   const size_t run = in_order ? 1 + std::min(ahead, most - 1) : 1;
-  bytes_.resize(run * block_size_);
+  const size_t length = run * block_size_;
+  if (length > capacity_) {
+    bytes_.reset(new uint8_t[length]);
+    capacity_ = length;
+  }
+  const std::span<uint8_t> bytes(bytes_.get(), length);
   size_t present = 0;
-  PX_RETURN_IF_ERROR(ReadPadded(file, header.BlockOffset(number), bytes_, &present));
+  PX_RETURN_IF_ERROR(ReadPadded(file, header.BlockOffset(number), bytes, &present));
   if (header.encrypted()) {
     for (size_t k = 0; k < run; ++k) {
-      cipher::DecryptBlock(std::span(bytes_).subspan(k * block_size_, block_size_),
+      cipher::DecryptBlock(bytes.subspan(k * block_size_, block_size_),
                            header.encryption_key, static_cast<uint32_t>(number + k));
     }
   }

@@ -2,8 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
-#include <vector>
 
 #include "platform/paradox/Env.h"
 #include "platform/paradox/Status.h"
@@ -30,14 +30,17 @@ class BlockCache {
   Status Load(File& file, const TableHeader& header, uint16_t number, size_t ahead);
   // The whole block `number`, which Has().
   std::span<const uint8_t> Block(uint16_t number) const {
-    return std::span(bytes_).subspan((number - first_) * block_size_, block_size_);
+    return {bytes_.get() + (number - first_) * block_size_, block_size_};
   }
 
  private:
   uint16_t first_ = 0;  // block number of the first block in bytes_
   size_t count_ = 0;
   size_t block_size_ = 0;
-  std::vector<uint8_t> bytes_;
+  // Left uninitialised until read into: clearing 64 KiB for every table
+  // opened would cost more than reading a small table.
+  std::unique_ptr<uint8_t[]> bytes_;
+  size_t capacity_ = 0;
 };
 
 }  // namespace px

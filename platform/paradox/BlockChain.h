@@ -33,6 +33,9 @@ class BlockChain {
   size_t size() const { return blocks_.size(); }
   bool empty() const { return blocks_.empty(); }
   ChainBlock operator[](size_t index) const;
+  // The parts of operator[] that reading a record needs, without the key.
+  uint16_t number(size_t index) const { return blocks_[index].number; }
+  uint32_t record_count(size_t index) const { return blocks_[index].record_count; }
   ChainBlock back() const { return (*this)[size() - 1]; }
   const_iterator begin() const { return {this, 0}; }
   const_iterator end() const { return {this, size()}; }

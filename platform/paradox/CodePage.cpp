@@ -85,22 +85,30 @@ std::optional<uint8_t> CodePage::Encode(char32_t ch) const {
 }
 
 std::string CodePage::ToUtf8(std::string_view bytes) const {
+  std::string out;
+  ToUtf8(bytes, &out);
+  return out;
+}
+
+void CodePage::ToUtf8(std::string_view bytes, std::string* out) const {
   // Most stored text is ASCII, which is its own UTF-8.
   uint8_t high_bits = 0;
   for (char c : bytes) high_bits |= static_cast<uint8_t>(c);
-  if (high_bits < 0x80 && ascii_in_place_) return std::string(bytes);
+  if (high_bits < 0x80 && ascii_in_place_) {
+    out->assign(bytes);
+    return;
+  }
   size_t length = 0;
   for (char c : bytes) length += utf8_[static_cast<uint8_t>(c)].length;
   // Every form is copied whole, four bytes, and the end cut back after.
-  std::string out(length + 3, '\0');
-  char* next = out.data();
+  out->resize(length + 3);
+  char* next = out->data();
   for (char c : bytes) {
     const Utf8Form& form = utf8_[static_cast<uint8_t>(c)];
     std::memcpy(next, form.bytes, sizeof form.bytes);
     next += form.length;
   }
-  out.resize(length);
-  return out;
+  out->resize(length);
 }
 
 std::optional<std::string> CodePage::FromUtf8(std::string_view utf8) const {

@@ -39,6 +39,8 @@ class CodePage {
   // Converts stored bytes to UTF-8, one character per byte (NUL included:
   // stripping the padding of a field is the caller's business).
   std::string ToUtf8(std::string_view bytes) const;
+  // The same into `out`, whose buffer is reused.
+  void ToUtf8(std::string_view bytes, std::string* out) const;
   // Converts UTF-8 to stored bytes; nullopt when the text is not valid UTF-8
   // or holds a character this code page cannot store. Never substitutes.
   std::optional<std::string> FromUtf8(std::string_view utf8) const;

@@ -28,45 +28,128 @@ class FieldValue {
   FieldValue() = default;  // null
 
   static FieldValue Null() { return FieldValue(); }
-  static FieldValue Text(std::string utf8) { return FieldValue(Kind::kText, std::move(utf8)); }
-  static FieldValue Integer(int64_t v) { return FieldValue(Kind::kInteger, v); }
-  static FieldValue Double(double v) { return FieldValue(Kind::kDouble, v); }
-  static FieldValue Logical(bool v) { return FieldValue(Kind::kLogical, v); }
-  static FieldValue Date(int32_t day) { return FieldValue(Kind::kDate, int64_t{day}); }
-  static FieldValue Time(int32_t ms) { return FieldValue(Kind::kTime, int64_t{ms}); }
-  static FieldValue Timestamp(double ms) { return FieldValue(Kind::kTimestamp, ms); }
-  static FieldValue Bcd(std::string decimal) { return FieldValue(Kind::kBcd, std::move(decimal)); }
+  static FieldValue Text(std::string utf8) { return WithText(Kind::kText, std::move(utf8)); }
+  static FieldValue Integer(int64_t v) { return WithInteger(Kind::kInteger, v); }
+  static FieldValue Double(double v) { return WithNumber(Kind::kDouble, v); }
+  static FieldValue Logical(bool v) {
+    FieldValue value;
+    value.SetLogical(v);
+    return value;
+  }
+  static FieldValue Date(int32_t day) { return WithInteger(Kind::kDate, day); }
+  static FieldValue Time(int32_t ms) { return WithInteger(Kind::kTime, ms); }
+  static FieldValue Timestamp(double ms) { return WithNumber(Kind::kTimestamp, ms); }
+  static FieldValue Bcd(std::string decimal) { return WithText(Kind::kBcd, std::move(decimal)); }
   static FieldValue Bytes(std::vector<uint8_t> bytes) {
-    return FieldValue(Kind::kBytes, std::move(bytes));
+    FieldValue value;
+    value.kind_ = Kind::kBytes;
+    value.bytes_ = std::move(bytes);
+    return value;
+  }
+
+  // Assignments in place, for values decoded record after record into the
+  // same vector: a text keeps its buffer, and no temporary value is built.
+  void SetNull() { kind_ = Kind::kNull; }
+  void SetInteger(Kind kind, int64_t v) {  // kInteger, kDate, kTime
+    kind_ = kind;
+    integer_ = v;
+  }
+  void SetNumber(Kind kind, double v) {  // kDouble, kTimestamp
+    kind_ = kind;
+    number_ = v;
+  }
+  void SetLogical(bool v) {
+    kind_ = Kind::kLogical;
+    logical_ = v;
+  }
+  // Makes the value a text (kText, kBcd) and gives its string to fill.
+  std::string& SetText(Kind kind) {
+    kind_ = kind;
+    return text_;
   }
 
   Kind kind() const { return kind_; }
   bool is_null() const { return kind_ == Kind::kNull; }
 
   // Accessors for the kind at hand; asking for another kind is a programming
-  // error (std::get throws bad_variant_access).
-  const std::string& text() const { return std::get<std::string>(data_); }  // kText, kBcd
-  int64_t integer() const { return std::get<int64_t>(data_); }  // kInteger, kDate, kTime
-  double number() const { return std::get<double>(data_); }     // kDouble, kTimestamp
-  bool logical() const { return std::get<bool>(data_); }
+  // error (it throws std::bad_variant_access).
+  const std::string& text() const {  // kText, kBcd
+    Require(kind_ == Kind::kText || kind_ == Kind::kBcd);
+    return text_;
+  }
+  int64_t integer() const {  // kInteger, kDate, kTime
+    Require(kind_ == Kind::kInteger || kind_ == Kind::kDate || kind_ == Kind::kTime);
+    return integer_;
+  }
+  double number() const {  // kDouble, kTimestamp
+    Require(kind_ == Kind::kDouble || kind_ == Kind::kTimestamp);
+    return number_;
+  }
+  bool logical() const {
+    Require(kind_ == Kind::kLogical);
+    return logical_;
+  }
   int32_t date() const { return static_cast<int32_t>(integer()); }
   int32_t time_ms() const { return static_cast<int32_t>(integer()); }
   double timestamp_ms() const { return number(); }
   const std::string& bcd() const { return text(); }
-  const std::vector<uint8_t>& bytes() const { return std::get<std::vector<uint8_t>>(data_); }
+  const std::vector<uint8_t>& bytes() const {
+    Require(kind_ == Kind::kBytes);
+    return bytes_;
+  }
 
   friend bool operator==(const FieldValue& a, const FieldValue& b) {
-    return a.kind_ == b.kind_ && a.data_ == b.data_;
+    if (a.kind_ != b.kind_) return false;
+    switch (a.kind_) {
+      case Kind::kNull:
+        return true;
+      case Kind::kText:
+      case Kind::kBcd:
+        return a.text_ == b.text_;
+      case Kind::kInteger:
+      case Kind::kDate:
+      case Kind::kTime:
+        return a.integer_ == b.integer_;
+      case Kind::kDouble:
+      case Kind::kTimestamp:
+        return a.number_ == b.number_;
+      case Kind::kLogical:
+        return a.logical_ == b.logical_;
+      case Kind::kBytes:
+        return a.bytes_ == b.bytes_;
+    }
+    return false;
   }
 
  private:
-  using Data =
-      std::variant<std::monostate, std::string, int64_t, double, bool, std::vector<uint8_t>>;
-  template <typename T>
-  FieldValue(Kind kind, T&& value) : kind_(kind), data_(std::forward<T>(value)) {}
+  static FieldValue WithText(Kind kind, std::string text) {
+    FieldValue value;
+    value.kind_ = kind;
+    value.text_ = std::move(text);
+    return value;
+  }
+  static FieldValue WithInteger(Kind kind, int64_t v) {
+    FieldValue value;
+    value.SetInteger(kind, v);
+    return value;
+  }
+  static FieldValue WithNumber(Kind kind, double v) {
+    FieldValue value;
+    value.SetNumber(kind, v);
+    return value;
+  }
+  static void Require(bool right_kind) {
+    if (!right_kind) throw std::bad_variant_access();
+  }
 
+  // Only the member of the kind at hand means anything; the others keep
+  // what they held, so that a text's buffer serves the next text.
   Kind kind_ = Kind::kNull;
-  Data data_;
+  int64_t integer_ = 0;
+  double number_ = 0;
+  bool logical_ = false;
+  std::string text_;
+  std::vector<uint8_t> bytes_;
 };
 
 }  // namespace px

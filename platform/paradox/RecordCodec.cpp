@@ -202,6 +202,76 @@ StatusOr<FieldValue> RecordCodec::Decode(size_t i, std::span<const uint8_t> reco
   return value;
 }
 
+// Inlined into the loop over a record's fields: a call per field would cost
+// about as much as decoding it.
+[[gnu::always_inline]] inline bool RecordCodec::DecodeFixed(const FieldDescriptor& f,
+                                                            const uint8_t* bytes,
+                                                            FieldValue* out) const {
+  using K = FieldValue::Kind;
+  switch (f.type) {
+    case FieldType::kAlpha: {
+      const auto* nul = static_cast<const uint8_t*>(std::memchr(bytes, 0, f.length));
+      const size_t length = nul ? static_cast<size_t>(nul - bytes) : f.length;
+      if (length == 0) {
+        out->SetNull();
+      } else {
+        code_page_->ToUtf8({reinterpret_cast<const char*>(bytes), length}, &out->SetText(K::kText));
+      }
+      return true;
+    }
+    case FieldType::kShort:
+      if (f.length != 2) return false;
+      if (const uint16_t raw = LoadBe16(bytes); raw == 0) {
+        out->SetNull();
+      } else {
+        out->SetInteger(K::kInteger, static_cast<int16_t>(raw ^ 0x8000u));
+      }
+      return true;
+    case FieldType::kLong:
+    case FieldType::kAutoIncrement:
+    case FieldType::kDate:
+    case FieldType::kTime: {
+      if (f.length != 4) return false;
+      const uint32_t raw = LoadBe32(bytes);
+      if (raw == 0) {
+        out->SetNull();
+        return true;
+      }
+      const int32_t v = static_cast<int32_t>(raw ^ 0x80000000u);
+      out->SetInteger(f.type == FieldType::kDate   ? K::kDate
+                      : f.type == FieldType::kTime ? K::kTime
+                                                   : K::kInteger,
+                      v);
+      return true;
+    }
+    case FieldType::kCurrency:
+    case FieldType::kNumber:
+    case FieldType::kTimestamp: {
+      if (f.length != 8) return false;
+      const std::span<const uint8_t, 8> raw(bytes, 8);
+      if (AllZero(raw)) {
+        out->SetNull();
+        return true;
+      }
+      const double v = DecodeFlippedDouble(raw);
+      if (!std::isfinite(v)) return false;
+      out->SetNumber(f.type == FieldType::kTimestamp ? K::kTimestamp : K::kDouble, v);
+      return true;
+    }
+    case FieldType::kLogical:
+      if (bytes[0] == 0) {
+        out->SetNull();
+      } else if (bytes[0] == 0x80 || bytes[0] == 0x81) {
+        out->SetLogical(bytes[0] == 0x81);
+      } else {
+        return false;
+      }
+      return true;
+    default:
+      return false;
+  }
+}
+
 Status RecordCodec::DecodeRecord(std::span<const uint8_t> record,
                                  std::vector<FieldValue>* values) const {
   const size_t count = fields_.size();
@@ -209,6 +279,7 @@ Status RecordCodec::DecodeRecord(std::span<const uint8_t> record,
   const bool whole = record.size() >= record_end_;
   for (size_t i = 0; i < count; ++i) {
     const FieldDescriptor& f = fields_[i];
+    if (whole && DecodeFixed(f, record.data() + f.offset, &(*values)[i])) continue;
     Status status = !whole && record.size() < f.offset + f.length
                         ? Corrupt(i, "der Datensatz ist zu kurz")
                         : DecodeValue(i, record.subspan(f.offset, f.length), &(*values)[i]);
@@ -229,37 +300,29 @@ StatusOr<FieldValue> RecordCodec::DecodeFieldBytes(size_t i, std::span<const uin
 
 Status RecordCodec::DecodeValue(size_t i, std::span<const uint8_t> bytes, FieldValue* out) const {
   const FieldDescriptor& f = fields_[i];
+  if (DecodeFixed(f, bytes.data(), out)) return Status::Ok();
   switch (f.type) {
-    case FieldType::kAlpha: {
-      const auto* nul = static_cast<const uint8_t*>(std::memchr(bytes.data(), 0, bytes.size()));
-      const size_t length = nul ? static_cast<size_t>(nul - bytes.data()) : bytes.size();
-      if (length == 0) return Set(out, FieldValue::Null());
-      return Set(out, FieldValue::Text(code_page_->ToUtf8(AsChars(bytes.first(length)))));
-    }
+    case FieldType::kAlpha:
+      break;  // always decoded above
     case FieldType::kShort:
     case FieldType::kLong:
     case FieldType::kAutoIncrement:
-      if (AllZero(bytes)) return Set(out, FieldValue::Null());
-      return Set(out, FieldValue::Integer(DecodeFlippedInt(bytes)));
     case FieldType::kDate:
-      if (AllZero(bytes)) return Set(out, FieldValue::Null());
-      return Set(out, FieldValue::Date(static_cast<int32_t>(DecodeFlippedInt(bytes))));
     case FieldType::kTime:
+      // Of another length than its type has: decoded as the bytes say.
       if (AllZero(bytes)) return Set(out, FieldValue::Null());
-      return Set(out, FieldValue::Time(static_cast<int32_t>(DecodeFlippedInt(bytes))));
+      if (f.type == FieldType::kDate) {
+        return Set(out, FieldValue::Date(static_cast<int32_t>(DecodeFlippedInt(bytes))));
+      }
+      if (f.type == FieldType::kTime) {
+        return Set(out, FieldValue::Time(static_cast<int32_t>(DecodeFlippedInt(bytes))));
+      }
+      return Set(out, FieldValue::Integer(DecodeFlippedInt(bytes)));
     case FieldType::kCurrency:
     case FieldType::kNumber:
-    case FieldType::kTimestamp: {
-      if (AllZero(bytes)) return Set(out, FieldValue::Null());
-      const double v = DecodeFlippedDouble(bytes.first<8>());
-      if (!std::isfinite(v)) return Corrupt(i, "keine endliche Zahl");
-      return Set(
-          out, f.type == FieldType::kTimestamp ? FieldValue::Timestamp(v) : FieldValue::Double(v));
-    }
+    case FieldType::kTimestamp:
+      return Corrupt(i, "keine endliche Zahl");
     case FieldType::kLogical:
-      if (bytes[0] == 0) return Set(out, FieldValue::Null());
-      if (bytes[0] == 0x80) return Set(out, FieldValue::Logical(false));
-      if (bytes[0] == 0x81) return Set(out, FieldValue::Logical(true));
       return Corrupt(i, "logischer Wert " + std::to_string(bytes[0]));
     case FieldType::kBcd:
       // Blank BCD fields keep their decimals in byte 0 but lack bit 6.

@@ -62,6 +62,10 @@ class RecordCodec {
                                          std::span<const uint8_t> bytes);
 
  private:
+  // The types every record has, decoded without building a Status: false
+  // for other types and for damaged bytes, which DecodeValue explains.
+  // `bytes` point at the field's f.length bytes.
+  bool DecodeFixed(const FieldDescriptor& f, const uint8_t* bytes, FieldValue* out) const;
   // `bytes` are exactly the field's own.
   Status DecodeValue(size_t i, std::span<const uint8_t> bytes, FieldValue* out) const;
   // Memo, BLOB, OLE and graphic fields: the leader or the .MB.

@@ -42,7 +42,10 @@ StatusOr<std::unique_ptr<Table>> Table::Open(Env& env, const std::string& given_
   table->file_ = std::move(file.value());
   // Waits for another program's post and rolls back a dead writer's journal;
   // posts stay out until the chain has been read.
-  table->writer_ = std::make_unique<TableWriter>(*table, env, *table->file_, table->structure_);
+  // One listing of the folder serves the writer and the open.
+  table->companions_ = CompanionFiles::Find(env, db_path);
+  table->writer_ = std::make_unique<TableWriter>(*table, env, *table->file_, table->structure_,
+                                                 table->companions_);
   PX_RETURN_IF_ERROR(table->writer_->BeginOpen());
   PX_RETURN_IF_ERROR(table->ReadStructure([&](const TableHeader& header) {
     if (!options.read_only && header.write_protected) {
@@ -219,7 +222,8 @@ Status Table::WalkFreeList() {
 }
 
 Status Table::OpenCompanions(Env& env, OpenMode mode) {
-  companions_ = CompanionFiles::Find(env, path_);
+  // A roll back may have removed a file that the post had added.
+  if (writer_->rolled_back_on_open()) companions_ = CompanionFiles::Find(env, path_);
   if (!companions_.blobs.empty()) {
     auto blobs = BlobFile::Open(env, companions_.blobs, mode, structure_.header.encryption_key);
     if (!blobs.ok()) return blobs.status();
@@ -271,11 +275,11 @@ Status Table::ReadPrimaryIndex(Env& env) {
 
 size_t Table::NextInFile(size_t chain_index) const {
   const BlockChain& chain = structure_.chain;
-  const uint16_t number = chain[chain_index].number;
+  const uint16_t number = chain.number(chain_index);
   const size_t most = BlockCache::kMaxBytes / structure_.header.block_size;
   size_t after = 0;
   while (after < most && chain_index + after + 1 < chain.size() &&
-         chain[chain_index + after + 1].number == number + after + 1) {
+         chain.number(chain_index + after + 1) == number + after + 1) {
     ++after;
   }
   return after;
@@ -286,7 +290,7 @@ size_t Table::ChainIndexOf(uint64_t ordinal) {
   const std::vector<uint64_t>& before = structure_.records_before;
   const auto holds = [&](size_t i) {
     return i < before.size() && i < chain.size() && ordinal >= before[i] &&
-           ordinal - before[i] < chain[i].record_count;
+           ordinal - before[i] < chain.record_count(i);
   };
   if (holds(last_chain_index_)) return last_chain_index_;
   if (holds(last_chain_index_ + 1)) return ++last_chain_index_;
@@ -303,7 +307,7 @@ Status Table::FindRecord(uint64_t ordinal, std::span<const uint8_t>* bytes, size
                   "Die Tabelle '" + path_ + "' hat keinen Datensatz " + N(ordinal + 1) + ".");
   }
   *chain_index = ChainIndexOf(ordinal);
-  const uint16_t number = structure_.chain[*chain_index].number;
+  const uint16_t number = structure_.chain.number(*chain_index);
   if (!block_cache_.Has(number)) {
     PX_RETURN_IF_ERROR(block_cache_.Load(*file_, header, number, NextInFile(*chain_index)));
   }

@@ -28,30 +28,37 @@ void WriteChangedSpan(AtomicPost& post, size_t file, const std::vector<uint8_t>&
 
 }  // namespace
 
-TableWriter::TableWriter(Table& table, Env& env, File& file, TableStructure& structure)
+TableWriter::TableWriter(Table& table, Env& env, File& file, TableStructure& structure,
+                         const CompanionFiles& companions)
     : t_(table),
       env_(env),
       file_(file),
       structure_(structure),
       locks_(file, table.path()),
       journal_path_(RollbackJournal::PathFor(env, table.path())),
-      px_path_(CompanionFiles::FindOne(env, table.path(), ".px")),
-      val_path_(CompanionFiles::FindOne(env, table.path(), ".val")) {
+      px_path_(companions.primary_index),
+      val_path_(companions.validity_checks) {}
+
+const std::vector<std::string>& TableWriter::ResolvedPaths() {
   // The journal names the files as they really are, so that it is found and
   // understood under every name of the table.
-  resolved_paths_.push_back(env.ResolvedPath(table.path()));
-  if (!px_path_.empty()) resolved_paths_.push_back(env.ResolvedPath(px_path_));
-  if (!val_path_.empty()) resolved_paths_.push_back(env.ResolvedPath(val_path_));
+  if (resolved_paths_.empty()) {
+    resolved_paths_.push_back(env_.ResolvedPath(t_.path()));
+    if (!px_path_.empty()) resolved_paths_.push_back(env_.ResolvedPath(px_path_));
+    if (!val_path_.empty()) resolved_paths_.push_back(env_.ResolvedPath(val_path_));
+  }
+  return resolved_paths_;
 }
 
 TableWriter::~TableWriter() {
   locks_.UnlockRecord();
 }
 
-std::vector<RollbackJournal::TableFile> TableWriter::JournalFiles() const {
-  std::vector<RollbackJournal::TableFile> files = {{resolved_paths_[0], &file_}};
-  if (!px_path_.empty()) files.push_back({resolved_paths_[1], px_file_.get()});
-  if (!val_path_.empty()) files.push_back({resolved_paths_.back(), val_file_.get()});
+std::vector<RollbackJournal::TableFile> TableWriter::JournalFiles() {
+  const std::vector<std::string>& resolved = ResolvedPaths();
+  std::vector<RollbackJournal::TableFile> files = {{resolved[0], &file_}};
+  if (!px_path_.empty()) files.push_back({resolved[1], px_file_.get()});
+  if (!val_path_.empty()) files.push_back({resolved.back(), val_file_.get()});
   return files;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/paradox/ChainEditor.h"
+#include "platform/paradox/CompanionFiles.h"
 #include "platform/paradox/Env.h"
 #include "platform/paradox/IndexTree.h"
 #include "platform/paradox/KeyOrder.h"
@@ -27,8 +28,10 @@ struct TableStructure;
 // and the posts themselves. Table's write functions hand over to it.
 class TableWriter {
  public:
-  // `file` and `structure` are the table's own: each post changes them.
-  TableWriter(Table& table, Env& env, File& file, TableStructure& structure);
+  // `file` and `structure` are the table's own: each post changes them;
+  // `companions` are the table's files beside its .DB.
+  TableWriter(Table& table, Env& env, File& file, TableStructure& structure,
+              const CompanionFiles& companions);
   ~TableWriter();
   TableWriter(const TableWriter&) = delete;
   TableWriter& operator=(const TableWriter&) = delete;
@@ -104,7 +107,11 @@ class TableWriter {
   Status CheckRecords();
   Status Commit(const ChainEditor& editor);
   void RecountFrom(size_t chain_index);
-  std::vector<RollbackJournal::TableFile> JournalFiles() const;
+  std::vector<RollbackJournal::TableFile> JournalFiles();
+  // The .db, and the .px and .val when they exist, with every symbolic link
+  // followed: the names the journal gives them. Worked out when first
+  // needed, which a read-only open never does.
+  const std::vector<std::string>& ResolvedPaths();
 
   // Refusals.
   Status Refuse(const std::string& why) const;
@@ -136,9 +143,7 @@ class TableWriter {
   std::string journal_path_;
   std::string px_path_;
   std::string val_path_;
-  // The .db, and the .px and .val when they exist, with every symbolic link
-  // followed: the names the journal gives them.
-  std::vector<std::string> resolved_paths_;
+  std::vector<std::string> resolved_paths_;  // see ResolvedPaths()
 
   uint64_t generation_ = 0;
   int read_depth_ = 0;  // read spans open (BeginRead without EndRead)

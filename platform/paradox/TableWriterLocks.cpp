@@ -60,7 +60,7 @@ Status TableWriter::TakeWriteLockToChange(bool exclusive) {
   }
   // Checked before anything is written (a dead writer's journal included):
   // the label application's engine would not see it.
-  PX_RETURN_IF_ERROR(BdeLockFiles::CheckNotInUse(env_, resolved_paths_[0], t_.path()));
+  PX_RETURN_IF_ERROR(BdeLockFiles::CheckNotInUse(env_, ResolvedPaths()[0], t_.path()));
   return TakeWriteLock(exclusive);
 }
 
@@ -110,7 +110,7 @@ Status TableWriter::TakeWriteLock(bool exclusive) {
 
 Status TableWriter::RollBackHotJournal() {
   stale_ = true;
-  Status status = RollbackJournal::RollBack(env_, journal_path_, resolved_paths_);
+  Status status = RollbackJournal::RollBack(env_, journal_path_, ResolvedPaths());
   if (status.ok() && opening_) rolled_back_on_open_ = true;
   return status;
 }
