@@ -1,6 +1,7 @@
 #include "platform/paradox/RecordCodec.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -382,8 +383,18 @@ Status RecordCodec::EncodeFieldBytes(size_t i, const FieldValue& value,
   if (!KindFits(f.type, value.kind())) return Invalid(i, "der Wert passt nicht zum Feldtyp");
 
   // Everything is checked into a scratch copy first so that a refused value
-  // leaves the record as it was.
-  std::vector<uint8_t> out(f.length, 0);
+  // leaves the record as it was; on the stack for the field lengths there
+  // are, since a bulk load encodes millions of fields.
+  std::array<uint8_t, 256> small;
+  std::vector<uint8_t> large;
+  std::span<uint8_t> out;
+  if (f.length <= small.size()) {
+    out = std::span(small).first(f.length);
+    std::fill(out.begin(), out.end(), 0);
+  } else {
+    large.assign(f.length, 0);
+    out = large;
+  }
   switch (f.type) {
     case FieldType::kAlpha: {
       if (value.text().empty()) break;  // Paradox cannot tell "" from blank
