@@ -13,10 +13,14 @@
 //   the worst case.
 // - Clustered: new names all fall behind one existing name, so most posts
 //   find room in the block the last split left half empty.
+// - BesideLeftoverLockFiles: Scattered, in a folder where the label
+//   application's engine left its lock files behind when it died; nobody
+//   holds them, so they must cost a post next to nothing.
 // The figures go into docs/performance.md.
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 
@@ -74,8 +78,9 @@ class CountingEnv : public px::ForwardingEnv {
   };
 };
 
-// A fresh copy of the generated table of `records` records.
-std::string WorkingCopy(benchmark::State& state, int64_t records) {
+// A fresh copy of the generated table of `records` records, in the folder
+// `subfolder` of the generated tables ("" for theirs).
+std::string WorkingCopy(benchmark::State& state, int64_t records, const std::string& subfolder) {
   auto base = bench::LabelTypeTable::Ensure(*px::Env::Default(), TableDir(),
                                             static_cast<uint64_t>(records));
   if (!base.ok()) {
@@ -83,7 +88,9 @@ std::string WorkingCopy(benchmark::State& state, int64_t records) {
     return "";
   }
   const fs::path source(base.value());
-  const fs::path target = source.parent_path() / ("WORK" + std::to_string(records) + ".db");
+  const fs::path folder = source.parent_path() / subfolder;
+  fs::create_directories(folder);
+  const fs::path target = folder / ("WORK" + std::to_string(records) + ".db");
   for (const char* extension : {".db", ".px", ".val"}) {
     fs::path from = source;
     from.replace_extension(extension);
@@ -100,10 +107,18 @@ std::string WorkingCopy(benchmark::State& state, int64_t records) {
   return target.string();
 }
 
-void InsertAndPost(benchmark::State& state, bool clustered) {
+void InsertAndPost(benchmark::State& state, bool clustered, bool leftover_lock_files = false) {
   const int64_t records = state.range(0);
-  const std::string path = WorkingCopy(state, records);
+  const std::string path = WorkingCopy(state, records, leftover_lock_files ? "leftover-locks" : "");
   if (path.empty()) return;
+  if (leftover_lock_files) {
+    // The folder's two and the table's own, as the engine names them.
+    const fs::path table(path);
+    for (const std::string& name : {std::string("PDOXUSRS.LCK"), std::string("PARADOX.LCK"),
+                                    table.stem().string() + ".LCK"}) {
+      std::ofstream(table.parent_path() / name).put('\0');
+    }
+  }
   CountingEnv env(*px::Env::Default());
   px::OpenOptions options;
   options.read_only = false;
@@ -159,6 +174,10 @@ void Clustered(benchmark::State& state) {
   InsertAndPost(state, true);
 }
 
+void BesideLeftoverLockFiles(benchmark::State& state) {
+  InsertAndPost(state, false, true);
+}
+
 void Sizes(benchmark::internal::Benchmark* b) {
   b->Arg(1'000)
       ->Arg(100'000)
@@ -171,6 +190,7 @@ void Sizes(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(Scattered)->Apply(Sizes);
 BENCHMARK(Clustered)->Apply(Sizes);
+BENCHMARK(BesideLeftoverLockFiles)->Apply(Sizes);
 
 }  // namespace
 
