@@ -130,8 +130,31 @@ class Win32Env : public Env {
   // reach a folder under one name, and the system's resolved form
   // (GetFinalPathNameByHandleW, "\\?\C:\…") would show up in messages.
 
+  // One file under two names (hard links) has one volume and one file index;
+  // opening for no access at all leaves every other program's sharing alone.
+  bool SameFile(const std::string& a, const std::string& b) override {
+    BY_HANDLE_FILE_INFORMATION first, second;
+    if (!Identity(a, &first) || !Identity(b, &second)) return Env::SameFile(a, b);
+    return first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+           first.nFileIndexHigh == second.nFileIndexHigh &&
+           first.nFileIndexLow == second.nFileIndexLow;
+  }
+
   bool HeldByAnotherProcess(const std::string& path) override {
     return win32::HeldByAnotherProcess(path);
+  }
+
+ private:
+  static bool Identity(const std::string& path, BY_HANDLE_FILE_INFORMATION* info) {
+    const auto wide = ToWide(path);
+    if (!wide) return false;
+    HANDLE handle = CreateFileW(wide->c_str(), 0,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    const bool known = GetFileInformationByHandle(handle, info) != 0;
+    CloseHandle(handle);
+    return known;
   }
 };
 
