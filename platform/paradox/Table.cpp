@@ -42,7 +42,9 @@ StatusOr<std::unique_ptr<Table>> Table::Open(Env& env, const std::string& given_
   table->file_ = std::move(file.value());
   // Waits for another program's post and rolls back a dead writer's journal;
   // posts stay out until the chain has been read.
-  // One listing of the folder serves the writer and the open.
+  // One listing of the folder finds the companions for the open and the
+  // writer; the journal's name the writer looks up beside the resolved table,
+  // which may lie in another folder.
   table->companions_ = CompanionFiles::Find(env, db_path);
   table->writer_ = std::make_unique<TableWriter>(*table, env, *table->file_, table->structure_,
                                                  table->companions_);

@@ -321,6 +321,22 @@ TEST_P(CrashSafetyTest, ADamagedJournalIsNeverAppliedNorRemoved) {
 INSTANTIATE_TEST_SUITE_P(Cases, CrashSafetyTest, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Inserts `key` into the table in `env`, the process dying at its nth
+// operation; whether the insert got through whole, nothing when the table
+// would not open. The env is left as the next program finds it.
+std::optional<bool> InsertCrashingAt(MemoryEnv& env, int n, int key) {
+  FaultInjectingEnv faulty(env);
+  bool completed = false;
+  {
+    auto table = writetest::OpenWritable(faulty, kPath);
+    if (table == nullptr) return std::nullopt;
+    faulty.CrashAt(n);
+    completed = InsertKey(*table, key).ok() && !faulty.crashed();
+  }
+  faulty.Restart();
+  return completed;
+}
+
 TEST(HotJournalTest, OnlyAWritableOpenRollsBackAHalfWrittenPost) {
   std::vector<Row> rows;
   for (int k = 0; k < 100; k += 2) rows.push_back(KeyedRow(k));
@@ -331,14 +347,7 @@ TEST(HotJournalTest, OnlyAWritableOpenRollsBackAHalfWrittenPost) {
     MemoryEnv env;
     writetest::Create(env, kPath, Spec(), rows);
     const Files before = writetest::Snapshot(env, kPath);
-    FaultInjectingEnv faulty(env);
-    {
-      auto table = writetest::OpenWritable(faulty, kPath);
-      ASSERT_NE(table, nullptr);
-      faulty.CrashAt(n);
-      (void)InsertKey(*table, 5);
-    }
-    faulty.Restart();
+    ASSERT_TRUE(InsertCrashingAt(env, n, 5).has_value());
     if (!env.Exists(kJournal) || writetest::Snapshot(env, kPath) == before) continue;
 
     auto reader = px::Table::Open(env, kPath, px::OpenOptions());
@@ -368,14 +377,9 @@ TEST(HotJournalTest, RecordsAddedByAnotherProgramAfterACrashAreNeverRolledOver) 
     ASSERT_LT(n, 100) << "the post never completed";
     MemoryEnv env;
     writetest::Create(env, kPath, Spec(), rows);
-    FaultInjectingEnv faulty(env);
-    {
-      auto table = writetest::OpenWritable(faulty, kPath);
-      ASSERT_NE(table, nullptr);
-      faulty.CrashAt(n);
-      completed = InsertKey(*table, 5).ok() && !faulty.crashed();
-    }
-    faulty.Restart();
+    const std::optional<bool> inserted = InsertCrashingAt(env, n, 5);
+    ASSERT_TRUE(inserted.has_value());
+    completed = *inserted;
     const auto journal = env.FileBytes(kJournal);
     if (!journal) continue;
     const std::string where = "crash at operation " + std::to_string(n);
@@ -429,14 +433,7 @@ TEST(HotJournalTest, AnotherProgramsAppendedBlockIsNeverCutAway) {
     MemoryEnv env;
     writetest::Create(env, kPath, spec, rows);
     const Files before = writetest::Snapshot(env, kPath);
-    FaultInjectingEnv faulty(env);
-    {
-      auto table = writetest::OpenWritable(faulty, kPath);
-      ASSERT_NE(table, nullptr);
-      faulty.CrashAt(n);
-      (void)InsertKey(*table, 100);
-    }
-    faulty.Restart();
+    ASSERT_TRUE(InsertCrashingAt(env, n, 100).has_value());
     const auto journal = env.FileBytes(kJournal);
     if (!journal || writetest::Snapshot(env, kPath) != before) continue;
 
