@@ -20,6 +20,10 @@ PATIENCE = 30.0
 
 REQUIRED_TOOLS = ("Xvfb", "openbox", "xdotool", "xwininfo", "xprop")
 
+# Where the import button's centre lies in the main window's client area
+# (at 96 dpi), the same in both programs since they share the form.
+BUTTON = (201 + 89 // 2, 216 + 25 // 2)
+
 
 def missing_tools():
     return [tool for tool in REQUIRED_TOOLS if shutil.which(tool) is None]
@@ -173,3 +177,24 @@ class Desktop:
 
     def screenshot(self, grabber, path):
         self.run([grabber, path])
+
+
+class MainWindowDriving:
+    """What a test does with the importer's main window, whichever program
+    shows it. Needs `desktop`, `main` (the main window's id) and `seen` (the
+    ids of the windows met so far)."""
+
+    def box(self, title):
+        """Waits for a new box in front of the main window; its id. The title
+        must be exactly `title`: what the window manager draws is all the user
+        has."""
+        window = self.desktop.wait_for_new_window(self.main, self.seen,
+                                                  "a box titled %r" % title)
+        self.assertEqual(self.desktop.window_name(window), title)
+        return window
+
+    def back_to_main(self):
+        wait_until(lambda: self.desktop.active_window() == self.main, "the main window")
+
+    def click_import(self):
+        self.desktop.click(self.main, *BUTTON)

@@ -15,7 +15,8 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop import MAIN_TITLE, PATIENCE, SCREEN, Desktop, missing_tools, wait_until  # noqa: E402
+from desktop import (MAIN_TITLE, PATIENCE, SCREEN, Desktop, MainWindowDriving,  # noqa: E402
+                     missing_tools, wait_until)
 
 PROGRAM = os.environ.get("IMPORTER_PROGRAM", "")
 PXTOOL = os.environ.get("PXTOOL", "")
@@ -23,8 +24,6 @@ SCREENGRAB = os.environ.get("SCREENGRAB", "")
 MAKE_SANDBOX = os.environ.get("MAKE_SANDBOX", "")
 SCREENSHOT_DIR = os.environ.get("SCREENSHOT_DIR", tempfile.gettempdir())
 
-# Where the import button's centre lies in the window's client area.
-BUTTON = (201 + 89 // 2, 216 + 25 // 2)
 # The engine's write lock: one byte far beyond the table's end (TableLocks).
 WRITE_LOCK_OFFSET = 0x4000000000000000
 
@@ -46,7 +45,7 @@ def read_bytes(path):
         return f.read()
 
 
-class RealWindowTest(unittest.TestCase):
+class RealWindowTest(MainWindowDriving, unittest.TestCase):
     def setUp(self):
         self.temp = tempfile.TemporaryDirectory()
         self.sandbox = os.path.join(self.temp.name, "sandbox")
@@ -55,7 +54,7 @@ class RealWindowTest(unittest.TestCase):
         self.source = os.path.join(self.sandbox, "program", "userlabels.db")
         self.target = in_any_case(os.path.join(self.sandbox, "profile"), "userlabels2.db")
         self.desktop = Desktop().__enter__()
-        self.seen_boxes = set()
+        self.seen = set()
         self.addCleanup(self.temp.cleanup)
         self.addCleanup(self.desktop.__exit__, None, None, None)
 
@@ -65,21 +64,6 @@ class RealWindowTest(unittest.TestCase):
             {"WINEPREFIX": os.path.join(self.sandbox, "wineprefix")})
         self.main = self.desktop.wait_for_active(MAIN_TITLE)
         self.assertEqual(self.desktop.window_name(self.main), MAIN_TITLE)
-
-    def box(self, title):
-        """Waits for a new box in front of the main window; its id. The title
-        must be exactly `title`: what the window manager draws is all the user
-        has."""
-        window = self.desktop.wait_for_new_window(self.main, self.seen_boxes,
-                                                  "a box titled %r" % title)
-        self.assertEqual(self.desktop.window_name(window), title)
-        return window
-
-    def back_to_main(self):
-        wait_until(lambda: self.desktop.active_window() == self.main, "the main window")
-
-    def click_import(self):
-        self.desktop.click(self.main, *BUTTON)
 
     def close_main(self):
         self.desktop.key("alt+F4")

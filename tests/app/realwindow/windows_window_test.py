@@ -19,7 +19,8 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop import MAIN_TITLE, PATIENCE, Desktop, missing_tools, wait_until  # noqa: E402
+from desktop import (MAIN_TITLE, PATIENCE, Desktop, MainWindowDriving,  # noqa: E402
+                     missing_tools, wait_until)
 
 PROGRAM = os.environ.get("PROGRAM", "")
 INSTALLER = os.environ.get("INSTALLER", "")
@@ -37,9 +38,8 @@ PROFILE_VALUE = "C:\\users\\Jürgen\\AppData\\Roaming\\TANDREL-SOFTWARE\\PELORA\
 SHORTCUT = r"C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Etikettenformat-Import.lnk"
 INSTALLED = ("etikettenimport.exe", "etikettenimport-deinstallieren.exe")
 INSTALLER_TITLE = "Installation von Etikettenformat-Import Pelora 6.5"
-# Where the import button's centre and the first row of the lower grid lie in
-# the window's client area (at 96 dpi).
-BUTTON = (201 + 89 // 2, 216 + 25 // 2)
+# Where the first row of the lower grid lies in the window's client area (at
+# 96 dpi).
 LOWER_GRID_FIRST_ROW = (100, 264 + 28)
 
 NO_KEY = object()
@@ -83,7 +83,7 @@ def shortcut_target_and_folder(path):
     return target, strings.get("folder")
 
 
-class WindowsWindowTest(unittest.TestCase):
+class WindowsWindowTest(MainWindowDriving, unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         # Class cleanups run also when this set-up fails halfway.
@@ -192,7 +192,7 @@ class WindowsWindowTest(unittest.TestCase):
         answers the start-up boxes `boxes` (their exact titles, in this
         order) with Return and waits for the main window."""
         self.main = None
-        self.seen_windows = set()
+        self.seen = set()
         self.program = self.desktop.start(command or ["wine", PROGRAM],
                                           folder or self.program_folder, {})
         self.addCleanup(self.end_program, self.program)
@@ -201,7 +201,7 @@ class WindowsWindowTest(unittest.TestCase):
             self.assertFalse(self.main_visible(), "the window came before the box %r" % title)
             self.shot("%s-box%d" % (name, number))
             self.desktop.key("Return")
-        self.main = self.desktop.wait_for_new_window(None, self.seen_windows, "the main window")
+        self.main = self.desktop.wait_for_new_window(None, self.seen, "the main window")
         self.assertEqual(self.desktop.window_name(self.main), MAIN_TITLE)
 
     def end_program(self, program):
@@ -215,18 +215,6 @@ class WindowsWindowTest(unittest.TestCase):
         found = self.desktop.run(["xdotool", "search", "--onlyvisible", "--name",
                                   "^%s$" % MAIN_TITLE], check=False)
         return bool(found.strip())
-
-    def box(self, title):
-        window = self.desktop.wait_for_new_window(self.main, self.seen_windows,
-                                                  "a box titled %r" % title)
-        self.assertEqual(self.desktop.window_name(window), title)
-        return window
-
-    def back_to_main(self):
-        wait_until(lambda: self.desktop.active_window() == self.main, "the main window")
-
-    def click_import(self):
-        self.desktop.click(self.main, *BUTTON)
 
     def close_and_expect_exit(self):
         self.desktop.key("alt+F4")
@@ -393,15 +381,15 @@ class WindowsWindowTest(unittest.TestCase):
 
     def install_with_german_pages_then_cancel(self):
         installer = self.desktop.start(["wine", INSTALLER], self.temp.name, {})
-        self.seen_windows = set()
+        self.seen = set()
         self.addCleanup(self.end_program, installer)
-        window = self.desktop.wait_for_new_window(None, self.seen_windows, "the installer")
+        window = self.desktop.wait_for_new_window(None, self.seen, "the installer")
         self.assertEqual(self.desktop.window_name(window), INSTALLER_TITLE)
         self.shot("installer-welcome")
         self.desktop.key("Return")
         self.shot("installer-folder")
         self.desktop.key("Escape")  # asks whether to cancel; Return says yes
-        question = self.desktop.wait_for_new_window(window, self.seen_windows, "the question")
+        question = self.desktop.wait_for_new_window(window, self.seen, "the question")
         self.assertEqual(self.desktop.window_name(question), INSTALLER_TITLE)
         self.desktop.key("Return")
         installer.wait(PATIENCE)
