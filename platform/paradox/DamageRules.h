@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/paradox/Finding.h"
 #include "platform/paradox/KeyOrder.h"
-#include "platform/paradox/TableChecker.h"
+#include "platform/paradox/Status.h"
+#include "platform/paradox/TableHeader.h"
 
 namespace px {
 

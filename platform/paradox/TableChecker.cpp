@@ -500,10 +500,6 @@ std::optional<uint8_t> ReadChangeCounter(Env& env, const std::string& db_path) {
 
 }  // namespace
 
-bool IsDamage(FindingKind kind) {
-  return kind != FindingKind::kValidityStale && kind != FindingKind::kIndexUnexpected;
-}
-
 StatusOr<std::vector<Finding>> CheckTable(Env& env, const std::string& db_path,
                                           const CheckOptions& options) {
   TableChecker checker(env, db_path, options);

@@ -9,8 +9,8 @@
 #include "platform/paradox/IndexBuilder.h"
 #include "platform/paradox/KeyOrder.h"
 #include "platform/paradox/RecordCodec.h"
-#include "platform/paradox/TableCreator.h"
 #include "platform/paradox/TableHeader.h"
+#include "platform/paradox/TableSpec.h"
 
 namespace px {
 
