@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "platform/paradox/Table.h"
+#include "platform/paradox/table/Table.h"
 
 namespace bench {
 namespace {

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/paradox/Env.h"
-#include "platform/paradox/Status.h"
-#include "platform/paradox/TableCreator.h"
+#include "platform/paradox/base/Status.h"
+#include "platform/paradox/create/TableCreator.h"
+#include "platform/paradox/env/Env.h"
 
 namespace bench {
 

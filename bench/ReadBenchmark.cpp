@@ -27,7 +27,7 @@ extern "C" {
 #include "bench/LabelTypeTable.h"
 #include "bench/RatioReporter.h"
 #include "platform/db/TTable.h"
-#include "platform/paradox/Table.h"
+#include "platform/paradox/table/Table.h"
 
 namespace {
 

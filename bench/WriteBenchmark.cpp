@@ -27,8 +27,8 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/LabelTypeTable.h"
-#include "platform/paradox/ForwardingEnv.h"
-#include "platform/paradox/Table.h"
+#include "platform/paradox/env/ForwardingEnv.h"
+#include "platform/paradox/table/Table.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 """Generates the text tables of the Paradox engine from Python's own codecs and
 Unicode database, so that the build needs no Python:
 
-  platform/paradox/CodePageTables.cpp   byte <-> character of each code page
-  platform/paradox/CaseFoldTables.cpp   Unicode simple case folding
+  platform/paradox/text/CodePageTables.cpp   byte <-> character of each code page
+  platform/paradox/text/CaseFoldTables.cpp   Unicode simple case folding
 
 (The sort orders come from the drivers' own tables: tools/gen_sort_orders.py.)
 
@@ -51,7 +51,7 @@ def latin1_table():
 
 def emit_code_pages(out):
     pages = [(0, latin1_table())] + [(cp, decode_table(cp)) for cp in CODE_PAGES]
-    lines = [HEADER, '#include "platform/paradox/TextTables.h"', '',
+    lines = [HEADER, '#include "platform/paradox/text/TextTables.h"', '',
              'namespace px::tables {', '',
              '// Number 0 is the Latin-1 fallback for code pages we do not know.',
              'const CodePageData kCodePages[] = {']
@@ -88,7 +88,7 @@ def simple_fold(c):
 def emit_case_fold(out):
     pairs = [(cp, ord(simple_fold(chr(cp)))) for cp in range(0x110000)
              if not 0xD800 <= cp <= 0xDFFF and simple_fold(chr(cp)) != chr(cp)]
-    lines = [HEADER, '#include "platform/paradox/TextTables.h"', '',
+    lines = [HEADER, '#include "platform/paradox/text/TextTables.h"', '',
              'namespace px::tables {', '',
              'const CaseFoldPair kCaseFold[] = {',
              '    ' + wrap(['{0x%04X, 0x%04X}' % p for p in pairs], 5, 4),

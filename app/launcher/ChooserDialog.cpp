@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 #include "app/launcher/LauncherTexts.h"
-#include "platform/paradox/posix/PathMapping.h"
+#include "platform/paradox/env/posix/PathMapping.h"
 
 ChooserDialog::ChooserDialog(const std::vector<ProgramFolder>& folders) {
   setWindowTitle(QString::fromUtf8(launcher_texts::kChooserTitle));

@@ -6,7 +6,7 @@
 #include <climits>
 #include <cstdlib>
 
-#include "platform/paradox/SystemErrorText.h"
+#include "platform/paradox/env/SystemErrorText.h"
 
 std::string ImporterPath() {
   char self[PATH_MAX];

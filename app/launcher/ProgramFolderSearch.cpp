@@ -8,7 +8,7 @@
 #include <set>
 #include <utility>
 
-#include "platform/paradox/CaseFold.h"
+#include "platform/paradox/text/CaseFold.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "app/launcher/ImporterStart.h"
 #include "app/launcher/LauncherTexts.h"
 #include "app/launcher/ProgramFolderSearch.h"
-#include "platform/paradox/posix/WinePrefix.h"
+#include "platform/paradox/env/posix/WinePrefix.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "platform/db/TDataSource.h"
 #include "platform/db/TField.h"
 #include "platform/db/TextFormat.h"
-#include "platform/paradox/CaseFold.h"
-#include "platform/paradox/Status.h"
+#include "platform/paradox/base/Status.h"
+#include "platform/paradox/text/CaseFold.h"
 
 TDataSet::TDataSet(std::string name) : name_(std::move(name)) {}
 

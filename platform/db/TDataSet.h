@@ -9,7 +9,7 @@
 #include "platform/db/TDataLink.h"
 #include "platform/db/TField.h"
 #include "platform/db/Variant.h"
-#include "platform/paradox/FieldValue.h"
+#include "platform/paradox/format/FieldValue.h"
 
 class TDataSource;
 

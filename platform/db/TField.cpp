@@ -9,9 +9,9 @@
 #include "platform/db/Messages.h"
 #include "platform/db/TDataSet.h"
 #include "platform/db/TextFormat.h"
-#include "platform/paradox/Calendar.h"
-#include "platform/paradox/CaseFold.h"
-#include "platform/paradox/Utf8.h"
+#include "platform/paradox/base/Calendar.h"
+#include "platform/paradox/text/CaseFold.h"
+#include "platform/paradox/text/Utf8.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/db/Variant.h"
-#include "platform/paradox/FieldValue.h"
+#include "platform/paradox/format/FieldValue.h"
 
 class TDataSet;
 

@@ -8,9 +8,9 @@
 #include "platform/db/Exceptions.h"
 #include "platform/db/Messages.h"
 #include "platform/db/TableNameAsGiven.h"
-#include "platform/paradox/Env.h"
-#include "platform/paradox/PathNames.h"
-#include "platform/paradox/Table.h"
+#include "platform/paradox/env/Env.h"
+#include "platform/paradox/env/PathNames.h"
+#include "platform/paradox/table/Table.h"
 
 namespace {
 

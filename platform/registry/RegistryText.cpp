@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/paradox/Utf8.h"
+#include "platform/paradox/text/Utf8.h"
 
 namespace reg {
 namespace {

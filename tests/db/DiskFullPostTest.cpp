@@ -13,8 +13,8 @@
 
 #include "platform/db/Exceptions.h"
 #include "platform/db/TTable.h"
-#include "platform/paradox/RollbackJournal.h"
-#include "platform/paradox/Table.h"
+#include "platform/paradox/commit/RollbackJournal.h"
+#include "platform/paradox/table/Table.h"
 #include "tests/support/FaultInjectingEnv.h"
 #include "tests/support/LabelTableFixture.h"
 #include "tests/support/MemoryEnv.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/db/TTable.h"
-#include "platform/paradox/TableCreator.h"
+#include "platform/paradox/create/TableCreator.h"
 #include "tests/support/TestPaths.h"
 
 namespace {

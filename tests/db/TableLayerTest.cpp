@@ -7,7 +7,7 @@
 #include "platform/db/Exceptions.h"
 #include "platform/db/TDataSource.h"
 #include "platform/db/TTable.h"
-#include "platform/paradox/Table.h"
+#include "platform/paradox/table/Table.h"
 #include "tests/support/LabelTableFixture.h"
 #include "tests/support/TestPaths.h"
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/paradox/BlobFile.h"
-#include "platform/paradox/ByteCoding.h"
-#include "platform/paradox/Cipher.h"
+#include "platform/paradox/base/ByteCoding.h"
+#include "platform/paradox/format/BlobFile.h"
+#include "platform/paradox/format/Cipher.h"
 #include "tests/fuzz/FuzzAssert.h"
 #include "tests/fuzz/PartedInput.h"
 #include "tests/support/MemoryEnv.h"

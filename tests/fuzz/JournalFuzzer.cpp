@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/paradox/RollbackJournal.h"
-#include "platform/paradox/RollbackJournalFormat.h"
+#include "platform/paradox/commit/RollbackJournal.h"
+#include "platform/paradox/commit/RollbackJournalFormat.h"
 #include "tests/fuzz/FuzzAssert.h"
 #include "tests/support/MemoryEnv.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/paradox/PrimaryIndex.h"
+#include "platform/paradox/table/PrimaryIndex.h"
 #include "tests/fuzz/FuzzAssert.h"
 #include "tests/fuzz/PartedInput.h"
 #include "tests/fuzz/TableHeaderInput.h"

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/paradox/ByteCoding.h"
-#include "platform/paradox/Cipher.h"
-#include "platform/paradox/Table.h"
-#include "platform/paradox/TableChecker.h"
+#include "platform/paradox/base/ByteCoding.h"
+#include "platform/paradox/check/TableChecker.h"
+#include "platform/paradox/format/Cipher.h"
+#include "platform/paradox/table/Table.h"
 #include "tests/fuzz/FuzzAssert.h"
 #include "tests/fuzz/PartedInput.h"
 #include "tests/support/MemoryEnv.h"

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/paradox/CodePage.h"
-#include "platform/paradox/DataBlock.h"
-#include "platform/paradox/RecordCodec.h"
-#include "platform/paradox/TableHeader.h"
+#include "platform/paradox/format/DataBlock.h"
+#include "platform/paradox/format/RecordCodec.h"
+#include "platform/paradox/format/TableHeader.h"
+#include "platform/paradox/text/CodePage.h"
 #include "tests/fuzz/FuzzAssert.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-#include "platform/paradox/TableHeader.h"
+#include "platform/paradox/format/TableHeader.h"
 
 namespace fuzz {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/paradox/CodePage.h"
-#include "platform/paradox/RecordCodec.h"
-#include "platform/paradox/ValidityChecks.h"
+#include "platform/paradox/format/RecordCodec.h"
+#include "platform/paradox/format/ValidityChecks.h"
+#include "platform/paradox/text/CodePage.h"
 #include "tests/fuzz/FuzzAssert.h"
 #include "tests/fuzz/PartedInput.h"
 #include "tests/fuzz/TableHeaderInput.h"

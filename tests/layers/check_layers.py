@@ -176,6 +176,11 @@ def check_table(targets, rules):
                 best = row
         return best
 
+    def within(row, allowed):
+        # A folder that may use another may use what lies inside it: the
+        # engine's inner folders are the engine.
+        return any(row == a or row.startswith(a + "/") for a in allowed)
+
     def closure(row, seen):
         for used in rules.get(row) or ():
             if used not in seen:
@@ -194,7 +199,7 @@ def check_table(targets, rules):
             deps = {link_name(item, targets) for item in target["links"] + target["interface"]}
             for dep in sorted(deps - {None}):
                 dep_rows = {row_of(f) or f for f in targets[dep]["folders"]}
-                if not dep_rows <= allowed:
+                if not all(within(dep_row, allowed) for dep_row in dep_rows):
                     problems.append(f"{row} ({name}) links {dep} ({', '.join(sorted(dep_rows))}), "
                                     f"which README.md's layer table does not let {row}/ use")
     return problems

@@ -3,15 +3,15 @@
 // table: no post, no record lock for an edit; reading goes on. A lock file
 // that nobody holds was left by a crash and blocks nothing.
 
-#include "platform/paradox/BdeLockFiles.h"
+#include "platform/paradox/commit/BdeLockFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 
-#include "platform/paradox/RollbackJournal.h"
-#include "platform/paradox/Table.h"
-#include "platform/paradox/posix/FileHolders.h"
+#include "platform/paradox/commit/RollbackJournal.h"
+#include "platform/paradox/env/posix/FileHolders.h"
+#include "platform/paradox/table/Table.h"
 #include "tests/paradox/WriteTestTables.h"
 #include "tests/support/LockFileHolder.h"
 #include "tests/support/MemoryEnv.h"

@@ -3,15 +3,15 @@
 // follow and 64 KiB fit; a jump elsewhere reads one block. Every block comes
 // back as the file holds it, decrypted with its own number.
 
-#include "platform/paradox/BlockCache.h"
+#include "platform/paradox/table/BlockCache.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/paradox/ByteCoding.h"
-#include "platform/paradox/Cipher.h"
+#include "platform/paradox/base/ByteCoding.h"
+#include "platform/paradox/format/Cipher.h"
 #include "tests/support/MemoryEnv.h"
 
 namespace px {

@@ -2,7 +2,7 @@
 // (blocks put in, taken out, renumbered, refilled), every block keeps its
 // own first key, compared here with a plain list of blocks doing the same.
 
-#include "platform/paradox/BlockChain.h"
+#include "platform/paradox/table/BlockChain.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "platform/paradox/ByteCoding.h"
+#include "platform/paradox/base/ByteCoding.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <limits>
 #include <vector>
 
-#include "platform/paradox/Calendar.h"
+#include "platform/paradox/base/Calendar.h"
 
 namespace px {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/paradox/CaseFold.h"
+#include "platform/paradox/text/CaseFold.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/paradox/CodePage.h"
+#include "platform/paradox/text/CodePage.h"
 
 namespace px {
 namespace {

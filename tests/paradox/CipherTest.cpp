@@ -1,4 +1,4 @@
-#include "platform/paradox/Cipher.h"
+#include "platform/paradox/format/Cipher.h"
 
 #include <gtest/gtest.h>
 

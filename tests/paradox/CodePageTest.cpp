@@ -1,4 +1,4 @@
-#include "platform/paradox/CodePage.h"
+#include "platform/paradox/text/CodePage.h"
 
 #include <gtest/gtest.h>
 

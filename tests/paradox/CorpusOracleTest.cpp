@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/paradox/CodePage.h"
-#include "platform/paradox/Table.h"
+#include "platform/paradox/table/Table.h"
+#include "platform/paradox/text/CodePage.h"
 #include "tests/support/PxlibReader.h"
 #include "tests/support/TestPaths.h"
 

@@ -22,8 +22,8 @@
 #include <set>
 #include <thread>
 
-#include "platform/paradox/RollbackJournal.h"
-#include "platform/paradox/Table.h"
+#include "platform/paradox/commit/RollbackJournal.h"
+#include "platform/paradox/table/Table.h"
 #include "tests/paradox/WriteTestTables.h"
 #include "tests/support/FaultInjectingEnv.h"
 #include "tests/support/MemoryEnv.h"

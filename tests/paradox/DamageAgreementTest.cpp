@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/paradox/ByteCoding.h"
-#include "platform/paradox/Table.h"
-#include "platform/paradox/TableChecker.h"
+#include "platform/paradox/base/ByteCoding.h"
+#include "platform/paradox/check/TableChecker.h"
+#include "platform/paradox/table/Table.h"
 #include "tests/paradox/WriteTestTables.h"
 #include "tests/support/MemoryEnv.h"
 #include "tests/support/TestPaths.h"

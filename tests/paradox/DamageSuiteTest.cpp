@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/paradox/ByteCoding.h"
-#include "platform/paradox/RollbackJournal.h"
-#include "platform/paradox/Table.h"
+#include "platform/paradox/base/ByteCoding.h"
+#include "platform/paradox/commit/RollbackJournal.h"
+#include "platform/paradox/table/Table.h"
 #include "tests/paradox/WriteTestTables.h"
 #include "tests/support/FaultInjectingEnv.h"
 #include "tests/support/MemoryEnv.h"

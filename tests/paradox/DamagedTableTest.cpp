@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/paradox/ByteCoding.h"
-#include "platform/paradox/Table.h"
+#include "platform/paradox/base/ByteCoding.h"
+#include "platform/paradox/table/Table.h"
 #include "tests/support/MemoryEnv.h"
 #include "tests/support/TestPaths.h"
 

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/paradox/ByteCoding.h"
-#include "platform/paradox/Cipher.h"
-#include "platform/paradox/CodePage.h"
-#include "platform/paradox/Table.h"
+#include "platform/paradox/base/ByteCoding.h"
+#include "platform/paradox/format/Cipher.h"
+#include "platform/paradox/table/Table.h"
+#include "platform/paradox/text/CodePage.h"
 #include "tests/paradox/FieldValuePrinter.h"
 #include "tests/support/MemoryEnv.h"
 #include "tests/support/TestPaths.h"

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/paradox/Env.h"
+#include "platform/paradox/env/Env.h"
 #ifdef _WIN32
-#include "platform/paradox/win32/DeviceNames.h"
+#include "platform/paradox/env/win32/DeviceNames.h"
 #endif
 #include "tests/support/MemoryEnv.h"
 #include "tests/support/TestPaths.h"

@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-#include "platform/paradox/FieldValue.h"
+#include "platform/paradox/format/FieldValue.h"
 
 namespace px {
 

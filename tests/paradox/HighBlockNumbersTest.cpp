@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "platform/paradox/Table.h"
-#include "platform/paradox/TableChecker.h"
-#include "platform/paradox/TableCreator.h"
+#include "platform/paradox/check/TableChecker.h"
+#include "platform/paradox/create/TableCreator.h"
+#include "platform/paradox/table/Table.h"
 #include "tests/support/MemoryEnv.h"
 
 namespace px {

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/paradox/ByteCoding.h"
-#include "platform/paradox/IndexBuilder.h"
-#include "platform/paradox/PrimaryIndex.h"
-#include "platform/paradox/Table.h"
-#include "platform/paradox/TableCreator.h"
+#include "platform/paradox/base/ByteCoding.h"
+#include "platform/paradox/create/TableCreator.h"
+#include "platform/paradox/table/IndexBuilder.h"
+#include "platform/paradox/table/PrimaryIndex.h"
+#include "platform/paradox/table/Table.h"
 #include "tests/support/MemoryEnv.h"
 
 namespace {

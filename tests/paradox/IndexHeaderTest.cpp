@@ -2,7 +2,7 @@
 // bytes, the fields sit where the format puts them, and a damaged header is
 // refused by the reader, the writer's tree and the checker in the same words.
 
-#include "platform/paradox/IndexHeader.h"
+#include "platform/paradox/format/IndexHeader.h"
 
 #include <gtest/gtest.h>
 
@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/paradox/ByteCoding.h"
-#include "platform/paradox/IndexTree.h"
-#include "platform/paradox/Table.h"
-#include "platform/paradox/TableChecker.h"
+#include "platform/paradox/base/ByteCoding.h"
+#include "platform/paradox/check/TableChecker.h"
+#include "platform/paradox/table/IndexTree.h"
+#include "platform/paradox/table/Table.h"
 #include "tests/paradox/WriteTestTables.h"
 #include "tests/support/MemoryEnv.h"
 #include "tests/support/TestPaths.h"

@@ -1,4 +1,4 @@
-#include "platform/paradox/posix/PathMapping.h"
+#include "platform/paradox/env/posix/PathMapping.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -10,8 +10,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/paradox/posix/WinePrefix.h"
-#include "platform/paradox/posix/WindowsPathSyntax.h"
+#include "platform/paradox/env/posix/WindowsPathSyntax.h"
+#include "platform/paradox/env/posix/WinePrefix.h"
 #include "tests/support/TestPaths.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/paradox/RecordCodec.h"
+#include "platform/paradox/format/RecordCodec.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <map>
 #include <vector>
 
-#include "platform/paradox/CodePage.h"
+#include "platform/paradox/text/CodePage.h"
 #include "tests/paradox/FieldValuePrinter.h"
 
 namespace px {

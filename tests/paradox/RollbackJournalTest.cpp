@@ -1,4 +1,4 @@
-#include "platform/paradox/RollbackJournal.h"
+#include "platform/paradox/commit/RollbackJournal.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/paradox/RollbackJournalFormat.h"
+#include "platform/paradox/commit/RollbackJournalFormat.h"
 #include "tests/support/FaultInjectingEnv.h"
 #include "tests/support/MemoryEnv.h"
 

@@ -14,8 +14,8 @@
 #include <memory>
 #include <set>
 
-#include "platform/paradox/Table.h"
-#include "platform/paradox/TableLocks.h"
+#include "platform/paradox/commit/TableLocks.h"
+#include "platform/paradox/table/Table.h"
 #include "tests/paradox/WriteTestTables.h"
 #include "tests/support/MemoryEnv.h"
 #include "tests/support/TestPaths.h"

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/paradox/CodePage.h"
-#include "platform/paradox/SortOrder.h"
-#include "platform/paradox/Table.h"
+#include "platform/paradox/table/Table.h"
+#include "platform/paradox/text/CodePage.h"
+#include "platform/paradox/text/SortOrder.h"
 #include "tests/paradox/SortOrderFixture.h"
 #include "tests/paradox/WriteTestTables.h"
 #include "tests/support/MemoryEnv.h"

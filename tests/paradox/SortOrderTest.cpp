@@ -1,4 +1,4 @@
-#include "platform/paradox/SortOrder.h"
+#include "platform/paradox/text/SortOrder.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/paradox/CodePage.h"
+#include "platform/paradox/text/CodePage.h"
 #include "tests/paradox/SortOrderFixture.h"
 
 namespace px {

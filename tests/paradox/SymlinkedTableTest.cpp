@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/paradox/Table.h"
-#include "platform/paradox/TableLocks.h"
+#include "platform/paradox/commit/TableLocks.h"
+#include "platform/paradox/table/Table.h"
 #include "tests/paradox/WriteTestTables.h"
 #include "tests/support/FaultInjectingEnv.h"
 #include "tests/support/LockFileHolder.h"

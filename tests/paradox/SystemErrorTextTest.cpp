@@ -1,4 +1,4 @@
-#include "platform/paradox/SystemErrorText.h"
+#include "platform/paradox/env/SystemErrorText.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <string>
 
-#include "platform/paradox/Env.h"
+#include "platform/paradox/env/Env.h"
 #include "tests/support/TestPaths.h"
 
 namespace px {

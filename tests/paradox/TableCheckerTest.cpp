@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/paradox/ByteCoding.h"
-#include "platform/paradox/CompanionFiles.h"
-#include "platform/paradox/TableChecker.h"
+#include "platform/paradox/base/ByteCoding.h"
+#include "platform/paradox/check/TableChecker.h"
+#include "platform/paradox/table/CompanionFiles.h"
 #include "tests/paradox/WriteTestTables.h"
 #include "tests/support/MemoryEnv.h"
 #include "tests/support/TestPaths.h"

@@ -18,12 +18,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/paradox/ByteCoding.h"
-#include "platform/paradox/CodePage.h"
-#include "platform/paradox/NewTableFiles.h"
-#include "platform/paradox/Table.h"
-#include "platform/paradox/TableChecker.h"
-#include "platform/paradox/TableCreator.h"
+#include "platform/paradox/base/ByteCoding.h"
+#include "platform/paradox/check/TableChecker.h"
+#include "platform/paradox/create/NewTableFiles.h"
+#include "platform/paradox/create/TableCreator.h"
+#include "platform/paradox/table/Table.h"
+#include "platform/paradox/text/CodePage.h"
 #include "tests/paradox/FieldValuePrinter.h"
 #include "tests/paradox/WriteTestTables.h"
 #include "tests/support/FaultInjectingEnv.h"

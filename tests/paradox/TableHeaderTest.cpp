@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/paradox/ByteCoding.h"
-#include "platform/paradox/TableHeader.h"
-#include "platform/paradox/TableLayout.h"
+#include "platform/paradox/base/ByteCoding.h"
+#include "platform/paradox/create/TableLayout.h"
+#include "platform/paradox/format/TableHeader.h"
 #include "tests/support/TestPaths.h"
 
 namespace {

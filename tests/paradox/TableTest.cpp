@@ -1,7 +1,7 @@
 // Behaviour of an open table, checked on real files against facts established
 // independently of our engine (the corpus MANIFEST, pxinfo.py, pxlib).
 
-#include "platform/paradox/Table.h"
+#include "platform/paradox/table/Table.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/paradox/CodePage.h"
-#include "platform/paradox/Crc32.h"
+#include "platform/paradox/base/Crc32.h"
+#include "platform/paradox/text/CodePage.h"
 #include "tests/paradox/FieldValuePrinter.h"
 #include "tests/support/MemoryEnv.h"
 #include "tests/support/TestPaths.h"

@@ -8,11 +8,11 @@
 #include <filesystem>
 #include <set>
 
-#include "platform/paradox/ByteCoding.h"
-#include "platform/paradox/CompanionFiles.h"
-#include "platform/paradox/SortOrder.h"
-#include "platform/paradox/Table.h"
-#include "platform/paradox/TableChecker.h"
+#include "platform/paradox/base/ByteCoding.h"
+#include "platform/paradox/check/TableChecker.h"
+#include "platform/paradox/table/CompanionFiles.h"
+#include "platform/paradox/table/Table.h"
+#include "platform/paradox/text/SortOrder.h"
 #include "tests/paradox/WriteTestTables.h"
 #include "tests/support/MemoryEnv.h"
 #include "tests/support/TestPaths.h"

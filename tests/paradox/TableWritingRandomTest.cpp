@@ -10,11 +10,11 @@
 #include <map>
 #include <random>
 
-#include "platform/paradox/KeyOrder.h"
-#include "platform/paradox/PrimaryIndex.h"
-#include "platform/paradox/SortOrder.h"
-#include "platform/paradox/Table.h"
-#include "platform/paradox/TableChecker.h"
+#include "platform/paradox/check/TableChecker.h"
+#include "platform/paradox/format/KeyOrder.h"
+#include "platform/paradox/table/PrimaryIndex.h"
+#include "platform/paradox/table/Table.h"
+#include "platform/paradox/text/SortOrder.h"
 #include "tests/paradox/FieldValuePrinter.h"
 #include "tests/paradox/WriteTestTables.h"
 #include "tests/support/MemoryEnv.h"

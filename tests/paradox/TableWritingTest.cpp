@@ -11,11 +11,11 @@
 #include <map>
 #include <set>
 
-#include "platform/paradox/ByteCoding.h"
-#include "platform/paradox/CompanionFiles.h"
-#include "platform/paradox/PrimaryIndex.h"
-#include "platform/paradox/Table.h"
-#include "platform/paradox/TableChecker.h"
+#include "platform/paradox/base/ByteCoding.h"
+#include "platform/paradox/check/TableChecker.h"
+#include "platform/paradox/table/CompanionFiles.h"
+#include "platform/paradox/table/PrimaryIndex.h"
+#include "platform/paradox/table/Table.h"
 #include "tests/paradox/FieldValuePrinter.h"
 #include "tests/paradox/WriteTestTables.h"
 #include "tests/support/MemoryEnv.h"

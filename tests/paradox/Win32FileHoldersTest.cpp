@@ -9,7 +9,7 @@
 
 #include <fstream>
 
-#include "platform/paradox/Env.h"
+#include "platform/paradox/env/Env.h"
 #include "tests/support/TestPaths.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include <fstream>
 
-#include "platform/paradox/CompanionFiles.h"
-#include "platform/paradox/TableChecker.h"
+#include "platform/paradox/check/TableChecker.h"
+#include "platform/paradox/table/CompanionFiles.h"
 
 namespace writetest {
 namespace {

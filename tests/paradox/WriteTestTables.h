@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/paradox/ForwardingEnv.h"
-#include "platform/paradox/Env.h"
-#include "platform/paradox/FieldValue.h"
-#include "platform/paradox/Table.h"
-#include "platform/paradox/TableCreator.h"
+#include "platform/paradox/create/TableCreator.h"
+#include "platform/paradox/env/Env.h"
+#include "platform/paradox/env/ForwardingEnv.h"
+#include "platform/paradox/format/FieldValue.h"
+#include "platform/paradox/table/Table.h"
 
 namespace writetest {
 

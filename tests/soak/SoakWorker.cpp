@@ -24,8 +24,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/paradox/Table.h"
-#include "platform/paradox/TableCreator.h"
+#include "platform/paradox/create/TableCreator.h"
+#include "platform/paradox/table/Table.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <iterator>
 #include <limits>
 
-#include "platform/paradox/PathNames.h"
+#include "platform/paradox/env/PathNames.h"
 
 namespace testsupport {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/paradox/ForwardingEnv.h"
+#include "platform/paradox/env/ForwardingEnv.h"
 
 namespace testsupport {
 

@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "platform/paradox/CodePage.h"
-#include "platform/paradox/Env.h"
-#include "platform/paradox/SortOrder.h"
-#include "platform/paradox/Table.h"
+#include "platform/paradox/env/Env.h"
+#include "platform/paradox/table/Table.h"
+#include "platform/paradox/text/CodePage.h"
+#include "platform/paradox/text/SortOrder.h"
 
 namespace testsupport {
 namespace {

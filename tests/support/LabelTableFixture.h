@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/paradox/FieldValue.h"
-#include "platform/paradox/TableCreator.h"
+#include "platform/paradox/create/TableCreator.h"
+#include "platform/paradox/format/FieldValue.h"
 
 namespace testsupport {
 

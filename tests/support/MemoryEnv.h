@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/paradox/Env.h"
+#include "platform/paradox/env/Env.h"
 
 namespace testsupport {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/paradox/TableChecker.h"
+#include "platform/paradox/check/TableChecker.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TestPaths.h"
 

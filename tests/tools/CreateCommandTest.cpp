@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/paradox/CaseFold.h"
-#include "platform/paradox/CodePage.h"
-#include "platform/paradox/Table.h"
-#include "platform/paradox/posix/PathMapping.h"
+#include "platform/paradox/env/posix/PathMapping.h"
+#include "platform/paradox/table/Table.h"
+#include "platform/paradox/text/CaseFold.h"
+#include "platform/paradox/text/CodePage.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TestPaths.h"
 

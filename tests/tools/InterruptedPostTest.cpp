@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/paradox/RollbackJournal.h"
-#include "platform/paradox/Table.h"
-#include "platform/paradox/TableCreator.h"
+#include "platform/paradox/commit/RollbackJournal.h"
+#include "platform/paradox/create/TableCreator.h"
+#include "platform/paradox/table/Table.h"
 #include "tests/support/FaultInjectingEnv.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TestPaths.h"

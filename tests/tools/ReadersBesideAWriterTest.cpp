@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/paradox/Table.h"
-#include "platform/paradox/TableCreator.h"
+#include "platform/paradox/create/TableCreator.h"
+#include "platform/paradox/table/Table.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TestPaths.h"
 

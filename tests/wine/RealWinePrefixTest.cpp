@@ -20,7 +20,7 @@
 
 #include "platform/db/Exceptions.h"
 #include "platform/db/TTable.h"
-#include "platform/paradox/posix/PathMapping.h"
+#include "platform/paradox/env/posix/PathMapping.h"
 #include "platform/registry/RegistryBackend.h"
 #include "platform/registry/posix/LiveWineRegistryBackend.h"
 #include "platform/registry/posix/WineServerProbe.h"

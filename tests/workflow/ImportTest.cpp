@@ -6,12 +6,12 @@
 #include <sstream>
 
 #include "platform/db/Exceptions.h"
-#include "platform/paradox/Env.h"
-#include "platform/paradox/TableChecker.h"
-#include "tests/support/PxlibReader.h"
 #include "platform/messagebox/MessageBoxService.h"
-#include "tests/support/workflow/ImporterSandbox.h"
+#include "platform/paradox/check/TableChecker.h"
+#include "platform/paradox/env/Env.h"
 #include "tests/support/ProgramRun.h"
+#include "tests/support/PxlibReader.h"
+#include "tests/support/workflow/ImporterSandbox.h"
 #include "workflow/Handlers.h"
 #include "workflow/WorkflowTexts.h"
 

@@ -1,6 +1,6 @@
 #include <string>
 
-#include "platform/paradox/TableChecker.h"
+#include "platform/paradox/check/TableChecker.h"
 #include "tools/pxtool/Command.h"
 #include "tools/pxtool/TableArguments.h"
 

@@ -5,14 +5,14 @@
 #include <map>
 #include <string>
 
-#include "platform/paradox/CaseFold.h"
-#include "platform/paradox/TableCreator.h"
-#include "platform/paradox/TableLayout.h"
+#include "platform/paradox/create/TableCreator.h"
+#include "platform/paradox/create/TableLayout.h"
+#include "platform/paradox/text/CaseFold.h"
 #include "tools/pxtool/Command.h"
-#include "tools/pxtool/Utf8Path.h"
 #include "tools/pxtool/CsvReader.h"
 #include "tools/pxtool/FieldListParser.h"
 #include "tools/pxtool/SortedRecords.h"
+#include "tools/pxtool/Utf8Path.h"
 #include "tools/pxtool/ValueParser.h"
 
 namespace pxtool {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/paradox/Table.h"
+#include "platform/paradox/table/Table.h"
 #include "tools/pxtool/Command.h"
 #include "tools/pxtool/CsvReader.h"
 #include "tools/pxtool/ValueParser.h"

@@ -1,6 +1,6 @@
 #include <string>
 
-#include "platform/paradox/Table.h"
+#include "platform/paradox/table/Table.h"
 #include "tools/pxtool/Command.h"
 #include "tools/pxtool/TableArguments.h"
 #include "tools/pxtool/ValueText.h"

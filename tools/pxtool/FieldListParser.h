@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/paradox/TableCreator.h"
+#include "platform/paradox/create/TableCreator.h"
 
 namespace pxtool {
 

@@ -1,8 +1,8 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/paradox/CodePage.h"
-#include "platform/paradox/Table.h"
+#include "platform/paradox/table/Table.h"
+#include "platform/paradox/text/CodePage.h"
 #include "tools/pxtool/Command.h"
 #include "tools/pxtool/TableArguments.h"
 #include "tools/pxtool/ValueText.h"

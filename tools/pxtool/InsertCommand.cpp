@@ -8,11 +8,11 @@
 #include <iterator>
 #include <string>
 
-#include "platform/paradox/CaseFold.h"
-#include "platform/paradox/Table.h"
+#include "platform/paradox/table/Table.h"
+#include "platform/paradox/text/CaseFold.h"
 #include "tools/pxtool/Command.h"
-#include "tools/pxtool/Utf8Path.h"
 #include "tools/pxtool/CsvReader.h"
+#include "tools/pxtool/Utf8Path.h"
 #include "tools/pxtool/ValueParser.h"
 
 namespace pxtool {

@@ -1,5 +1,5 @@
-#include "platform/paradox/Env.h"
-#include "platform/paradox/Table.h"
+#include "platform/paradox/env/Env.h"
+#include "platform/paradox/table/Table.h"
 #include "tools/pxtool/Command.h"
 
 namespace pxtool {

@@ -1,8 +1,8 @@
 #include <string>
 
-#include "platform/paradox/Env.h"
-#include "platform/paradox/RollbackJournal.h"
-#include "platform/paradox/Table.h"
+#include "platform/paradox/commit/RollbackJournal.h"
+#include "platform/paradox/env/Env.h"
+#include "platform/paradox/table/Table.h"
 #include "tools/pxtool/Command.h"
 #include "tools/pxtool/TableArguments.h"
 

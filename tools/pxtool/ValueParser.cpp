@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/paradox/Calendar.h"
+#include "platform/paradox/base/Calendar.h"
 
 namespace pxtool {
 namespace {

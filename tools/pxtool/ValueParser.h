@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/paradox/FieldType.h"
-#include "platform/paradox/FieldValue.h"
+#include "platform/paradox/format/FieldType.h"
+#include "platform/paradox/format/FieldValue.h"
 
 namespace pxtool {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "platform/paradox/Calendar.h"
+#include "platform/paradox/base/Calendar.h"
 
 namespace pxtool {
 namespace {

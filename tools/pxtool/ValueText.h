@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/paradox/FieldValue.h"
+#include "platform/paradox/format/FieldValue.h"
 
 namespace pxtool {
 

@@ -1,4 +1,4 @@
-#include "platform/paradox/posix/WinePrefix.h"
+#include "platform/paradox/env/posix/WinePrefix.h"
 #include "platform/registry/posix/LiveWineRegistryBackend.h"
 #include "platform/registry/posix/WineProgram.h"
 #include "platform/registry/posix/WineRegistryBackend.h"

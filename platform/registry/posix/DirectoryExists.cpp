@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-#include "platform/paradox/posix/PathMapping.h"
+#include "platform/paradox/env/posix/PathMapping.h"
 
 bool DirectoryExists(const std::string& path) {
   const std::optional<std::string> resolved = px::MapPath(path);

@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "platform/paradox/SystemErrorText.h"
+#include "platform/paradox/env/SystemErrorText.h"
 
 namespace reg {
 namespace {

@@ -1,6 +1,6 @@
 #include "platform/registry/PathForm.h"
 
-#include "platform/paradox/posix/WindowsPathSyntax.h"
+#include "platform/paradox/env/posix/WindowsPathSyntax.h"
 
 bool InWindowsForm(const std::string& path) {
   return px::IsWindowsPath(path);

@@ -11,8 +11,8 @@
 #include <random>
 #include <vector>
 
-#include "platform/paradox/PathNames.h"
-#include "platform/paradox/SystemErrorText.h"
+#include "platform/paradox/env/PathNames.h"
+#include "platform/paradox/env/SystemErrorText.h"
 
 namespace reg {
 namespace {

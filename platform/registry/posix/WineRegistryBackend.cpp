@@ -9,8 +9,8 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/paradox/SystemErrorText.h"
-#include "platform/paradox/posix/WinePrefix.h"
+#include "platform/paradox/env/SystemErrorText.h"
+#include "platform/paradox/env/posix/WinePrefix.h"
 #include "platform/registry/RegistryText.h"
 #include "platform/registry/posix/FileLineReader.h"
 #include "platform/registry/posix/RegistryWriterLock.h"

@@ -9,7 +9,7 @@
 
 #include "platform/registry/RegistryText.h"
 
-#include "platform/paradox/SystemErrorText.h"
+#include "platform/paradox/env/SystemErrorText.h"
 
 namespace reg {
 namespace {

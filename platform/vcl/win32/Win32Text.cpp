@@ -1,6 +1,6 @@
 #include "platform/vcl/win32/Win32Text.h"
 
-#include "platform/paradox/win32/WideText.h"
+#include "platform/paradox/env/win32/WideText.h"
 
 namespace win32ui {
 

@@ -10,8 +10,8 @@
 #include <cstdio>
 
 #include "platform/db/TField.h"
-#include "platform/paradox/Env.h"
-#include "platform/paradox/TableChecker.h"
+#include "platform/paradox/check/TableChecker.h"
+#include "platform/paradox/env/Env.h"
 #include "platform/vcl/TApplication.h"
 #include "tests/support/LabelTableFixture.h"
 #include "tests/support/PxlibReader.h"

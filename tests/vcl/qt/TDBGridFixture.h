@@ -11,7 +11,7 @@
 
 #include "platform/db/TDataSource.h"
 #include "platform/db/TTable.h"
-#include "platform/paradox/TableCreator.h"
+#include "platform/paradox/create/TableCreator.h"
 #include "platform/vcl/Form1Definition.h"
 #include "platform/vcl/qt/TDBGrid.h"
 #include "tests/support/TestPaths.h"

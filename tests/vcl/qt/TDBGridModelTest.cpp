@@ -15,7 +15,7 @@
 
 #include "platform/db/TField.h"
 #include "platform/db/Variant.h"
-#include "platform/paradox/Table.h"
+#include "platform/paradox/table/Table.h"
 #include "tests/support/LabelTableFixture.h"
 #include "tests/vcl/qt/TDBGridFixture.h"
 

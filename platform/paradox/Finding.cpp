@@ -1,9 +1,0 @@
-#include "platform/paradox/Finding.h"
-
-namespace px {
-
-bool IsDamage(FindingKind kind) {
-  return kind != FindingKind::kValidityStale && kind != FindingKind::kIndexUnexpected;
-}
-
-}  // namespace px

@@ -1,0 +1,301 @@
+#include "platform/paradox/commit/RollbackJournal.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <vector>
+
+#include "platform/paradox/base/Crc32.h"
+#include "platform/paradox/commit/JournalFileList.h"
+#include "platform/paradox/commit/RollbackJournalFormat.h"
+#include "platform/paradox/env/PathNames.h"
+
+namespace px {
+namespace {
+
+using journal::Contents;
+using journal::FileEntry;
+using journal::ImageEntry;
+using journal::Refused;
+
+bool EndsWithIgnoringCase(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() &&
+         std::equal(end.begin(), end.end(), text.end() - static_cast<ptrdiff_t>(end.size()),
+                    [](char x, char y) {
+                      return std::tolower(static_cast<unsigned char>(x)) ==
+                             std::tolower(static_cast<unsigned char>(y));
+                    });
+}
+
+// Reads exactly `length` bytes, failing on a short read.
+Status ReadExactly(File& file, uint64_t offset, std::span<uint8_t> out, const std::string& path) {
+  size_t got = 0;
+  PX_RETURN_IF_ERROR(file.ReadAt(offset, out, &got));
+  if (got != out.size()) {
+    return Status(StatusCode::kIoError, "Datei '" + path + "' konnte nicht vollständig gelesen werden");
+  }
+  return Status::Ok();
+}
+
+std::vector<uint32_t> PieceCrcs(uint64_t offset, std::span<const uint8_t> bytes) {
+  std::vector<uint32_t> crcs;
+  const std::vector<uint64_t> starts = journal::PieceStarts(offset, bytes.size());
+  for (size_t p = 0; p < starts.size(); ++p) {
+    const uint64_t end = p + 1 < starts.size() ? starts[p + 1] : bytes.size();
+    crcs.push_back(Crc32(bytes.subspan(starts[p], end - starts[p])));
+  }
+  return crcs;
+}
+
+bool AllZero(std::span<const uint8_t> bytes) {
+  return std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == 0; });
+}
+
+Status ChangedSince(const std::string& table, const std::string& journal_path,
+                    const std::string& file, const std::string& what) {
+  return Refused("Die Tabelle '" + table +
+                 "' wurde nach einer unterbrochenen Änderung von einem anderen Programm geändert "
+                 "(Datei '" + file + "', " + what + "). Das Journal '" + journal_path +
+                 "' wird deshalb nicht angewandt: es würde diese Änderungen zerstören.");
+}
+
+// Whether `piece` (read at `at` in the file) is what the post may have left
+// there: for an old region its old bytes or its new ones; beyond the old end
+// the post's new bytes, or zeros where a crash kept the file's new size but
+// not the write (nothing anyone wrote is lost by cutting zeros off).
+bool PieceIsThePosts(std::span<const uint8_t> piece, const ImageEntry* image, uint64_t at,
+                     size_t piece_index, bool whole) {
+  if (image == nullptr) return AllZero(piece);
+  if (!image->appended &&
+      std::memcmp(piece.data(), image->old_bytes.data() + (at - image->offset), piece.size()) == 0) {
+    return true;
+  }
+  if (whole && Crc32(piece) == image->new_piece_crcs[piece_index]) return true;
+  return image->appended && AllZero(piece);
+}
+
+// Ok when the file at `path` holds, piece by piece, the post's old or new
+// bytes (beyond its old end: the post's bytes or zeros) and a size between
+// its sizes before and after the post: the states the post and a roll back
+// can leave, in whatever order their writes reached the disk. Anything else
+// was written by another program since.
+Status CheckUnchangedSince(Env& env, const Contents& contents, uint8_t index,
+                           const std::string& path, const std::string& table,
+                           const std::string& journal_path) {
+  const FileEntry& saved = contents.files[index];
+  auto opened = env.Open(path, OpenMode::kRead);
+  if (!opened.ok()) return opened.status();
+  File& file = **opened;
+  auto size = file.Size();
+  if (!size.ok()) return size.status();
+  if (*size < saved.size_before || *size > saved.size_after) {
+    const std::string expected =
+        saved.size_before == saved.size_after
+            ? std::to_string(saved.size_before)
+            : std::to_string(saved.size_before) + " bis " + std::to_string(saved.size_after);
+    return ChangedSince(table, journal_path, saved.name,
+                        "Größe " + std::to_string(*size) + " Bytes statt " + expected);
+  }
+  // Every piece of every region, then every byte beyond the old end that
+  // no region covers.
+  std::vector<const ImageEntry*> regions;
+  for (const ImageEntry& image : contents.images) {
+    if (image.file_index == index) regions.push_back(&image);
+  }
+  std::sort(regions.begin(), regions.end(),
+            [](const ImageEntry* a, const ImageEntry* b) { return a->offset < b->offset; });
+  std::vector<uint8_t> now;
+  uint64_t uncovered = saved.size_before;
+  auto check = [&](uint64_t from, uint64_t to, const ImageEntry* image) -> Status {
+    const std::vector<uint64_t> starts =
+        journal::PieceStarts(from, std::min<uint64_t>(to, std::max(from, *size)) - from);
+    for (size_t p = 0; p < starts.size(); ++p) {
+      const uint64_t at = from + starts[p];
+      const uint64_t full_end = std::min(to, (at / journal::kPieceSize + 1) * journal::kPieceSize);
+      const uint64_t end = std::min(full_end, *size);
+      now.resize(end - at);
+      PX_RETURN_IF_ERROR(ReadExactly(file, at, now, path));
+      if (!PieceIsThePosts(now, image, at, p, end == full_end)) {
+        return ChangedSince(table, journal_path, saved.name, "Bytes ab " + std::to_string(at));
+      }
+    }
+    return Status::Ok();
+  };
+  for (const ImageEntry* image : regions) {
+    if (image->appended && uncovered < image->offset) {
+      PX_RETURN_IF_ERROR(check(uncovered, image->offset, nullptr));
+    }
+    PX_RETURN_IF_ERROR(check(image->offset, image->offset + image->length, image));
+    if (image->appended) uncovered = image->offset + image->length;
+  }
+  if (uncovered < *size) PX_RETURN_IF_ERROR(check(uncovered, *size, nullptr));
+  return Status::Ok();
+}
+
+Status Restore(Env& env, const Contents& contents, uint8_t index, const std::string& path) {
+  auto opened = env.Open(path, OpenMode::kReadWrite);
+  if (!opened.ok()) return opened.status();
+  File& file = **opened;
+  for (const ImageEntry& image : contents.images) {
+    if (image.file_index == index && !image.appended) {
+      PX_RETURN_IF_ERROR(file.WriteAt(image.offset, image.old_bytes));
+    }
+  }
+  PX_RETURN_IF_ERROR(file.Truncate(contents.files[index].size_before));
+  return file.Sync();
+}
+
+Status ReadJournal(Env& env, const std::string& journal_path, std::vector<uint8_t>* bytes) {
+  auto opened = env.Open(journal_path, OpenMode::kRead);
+  if (!opened.ok()) return opened.status();
+  auto size = (*opened)->Size();
+  if (!size.ok()) return size.status();
+  if (*size > journal::kMaxSize) {
+    return Refused("Das Journal '" + journal_path + "' ist zu groß für ein Journal dieser "
+                   "Anwendung.");
+  }
+  bytes->resize(static_cast<size_t>(*size));
+  return ReadExactly(**opened, 0, *bytes, journal_path);
+}
+
+}  // namespace
+
+std::string RollbackJournal::PathFor(Env& env, const std::string& db_path) {
+  const std::string real = env.ResolvedPath(db_path);
+  const std::string prefix = real.substr(0, real.size() - BaseName(real).size());
+  std::string first = BaseName(real);
+  auto listing = env.ListDir(DirName(real));
+  if (listing.ok()) {
+    for (const std::string& entry : *listing) {
+      if (entry < first && EndsWithIgnoringCase(entry, ".db") &&
+          env.SameFile(prefix + entry, real)) {
+        first = entry;
+      }
+    }
+  }
+  return prefix + first + "-journal";
+}
+
+std::string RollbackJournal::PendingPathFor(const std::string& journal_path) {
+  return journal_path + ".tmp";
+}
+
+Status RollbackJournal::Write(Env& env, const std::string& journal_path,
+                              std::span<const TableFile> files, std::span<const Region> regions) {
+  std::vector<std::string> file_paths;
+  for (const TableFile& f : files) file_paths.push_back(f.path);
+  const std::vector<std::string> names = journal::NamesFor(journal_path, file_paths);
+  Contents contents;
+  for (size_t i = 0; i < files.size(); ++i) {
+    auto size = files[i].file->Size();
+    if (!size.ok()) return size.status();
+    contents.files.push_back({names[i], *size, *size});
+  }
+  // The journal must name the very files it is written for, or it could not
+  // be applied after a crash.
+  std::vector<std::string> checked;
+  Status matched = journal::MatchFiles(env, journal_path, contents.files, file_paths, &checked);
+  if (!matched.ok()) {
+    return Status(StatusCode::kUnsupported,
+                  "Die Dateien der Tabelle '" + file_paths[0] +
+                      "' liegen nicht unter dem Namen der Tabelle in ihrem Ordner; eine Änderung "
+                      "könnte nach einem Absturz nicht zurückgenommen werden und unterbleibt.");
+  }
+  for (const Region& r : regions) {
+    FileEntry& entry = contents.files[r.file_index];
+    const uint64_t end = r.offset + r.new_bytes.size();
+    entry.size_after = std::max(entry.size_after, end);
+    if (r.offset < entry.size_before) {
+      ImageEntry image;
+      image.file_index = static_cast<uint8_t>(r.file_index);
+      image.offset = r.offset;
+      image.length = std::min(end, entry.size_before) - r.offset;
+      image.old_bytes.resize(image.length);
+      PX_RETURN_IF_ERROR(ReadExactly(*files[r.file_index].file, r.offset, image.old_bytes,
+                                     files[r.file_index].path));
+      image.new_piece_crcs = PieceCrcs(r.offset, r.new_bytes.first(image.length));
+      contents.images.push_back(std::move(image));
+    }
+    if (end > entry.size_before) {
+      ImageEntry appended;
+      appended.file_index = static_cast<uint8_t>(r.file_index);
+      appended.appended = true;
+      appended.offset = std::max(r.offset, entry.size_before);
+      appended.length = end - appended.offset;
+      appended.new_piece_crcs =
+          PieceCrcs(appended.offset, r.new_bytes.last(static_cast<size_t>(appended.length)));
+      contents.images.push_back(std::move(appended));
+    }
+  }
+
+  // Written under another name and renamed once sealed and durable: a
+  // journal under its own name is always whole, and a writer that dies
+  // before the rename has touched no table file.
+  const std::string pending = PendingPathFor(journal_path);
+  if (env.Exists(pending)) PX_RETURN_IF_ERROR(env.Remove(pending));
+  const std::vector<uint8_t> body = journal::EncodeBody(contents);
+  {
+    auto created = env.Open(pending, OpenMode::kCreateExclusive);
+    if (!created.ok()) return created.status();
+    File& journal = **created;
+    Status written = journal.WriteAt(0, body);
+    if (written.ok()) written = journal.Sync();
+    // The seal goes out only after the images are durable.
+    if (written.ok()) {
+      written = journal.WriteAt(body.size(), journal::EncodeSeal(body, static_cast<uint32_t>(
+                                                                           contents.images.size())));
+    }
+    if (written.ok()) written = journal.Sync();
+    if (!written.ok()) {
+      (void)env.Remove(pending);
+      return written;
+    }
+  }
+  if (env.Exists(journal_path)) {
+    (void)env.Remove(pending);
+    return Status(StatusCode::kLocked, "Das Journal '" + journal_path + "' ist schon vorhanden.");
+  }
+  PX_RETURN_IF_ERROR(env.Rename(pending, journal_path));
+  Status durable = env.SyncDir(DirName(journal_path));
+  // No table file is touched yet: a journal whose name may not last goes
+  // again, rather than stay to block every later open of the table.
+  if (!durable.ok()) (void)env.Remove(journal_path);
+  return durable;
+}
+
+Status RollbackJournal::Commit(Env& env, const std::string& journal_path) {
+  PX_RETURN_IF_ERROR(env.Remove(journal_path));
+  return env.SyncDir(DirName(journal_path));
+}
+
+Status RollbackJournal::RollBack(Env& env, const std::string& journal_path,
+                                 std::span<const std::string> file_paths) {
+  if (!env.Exists(journal_path)) return Status::Ok();
+  std::vector<uint8_t> bytes;
+  PX_RETURN_IF_ERROR(ReadJournal(env, journal_path, &bytes));
+  Contents contents;
+  PX_RETURN_IF_ERROR(journal::Decode(bytes, journal_path, &contents));
+  std::vector<std::string> paths;
+  PX_RETURN_IF_ERROR(journal::MatchFiles(env, journal_path, contents.files, file_paths, &paths));
+  // Every file is checked before the first is written, so a refusal leaves
+  // all of them as they are.
+  for (size_t i = 0; i < paths.size(); ++i) {
+    PX_RETURN_IF_ERROR(CheckUnchangedSince(env, contents, static_cast<uint8_t>(i), paths[i],
+                                           file_paths[0], journal_path));
+  }
+  for (size_t i = 0; i < paths.size(); ++i) {
+    PX_RETURN_IF_ERROR(Restore(env, contents, static_cast<uint8_t>(i), paths[i]));
+  }
+  PX_RETURN_IF_ERROR(env.SyncDir(DirName(journal_path)));
+  Status removed = Commit(env, journal_path);
+  if (removed.ok() || !env.Exists(journal_path)) return removed;
+  // The files are whole again; the journal that stays would roll back the
+  // same bytes once more, which changes nothing.
+  return Status(removed.code(),
+                "Die Tabelle '" + file_paths[0] + "' hat wieder den Stand vor der unterbrochenen "
+                "Änderung, aber das Journal '" + journal_path + "' ließ sich nicht löschen: " +
+                    removed.message() + " Bitte geben Sie den Ordner zum Schreiben frei und "
+                    "öffnen Sie die Tabelle noch einmal.");
+}
+
+}  // namespace px

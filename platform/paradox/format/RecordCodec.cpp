@@ -1,0 +1,482 @@
+#include "platform/paradox/format/RecordCodec.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "platform/paradox/base/ByteCoding.h"
+#include "platform/paradox/text/CodePage.h"
+
+namespace px {
+namespace {
+
+constexpr int kBcdDigits = 32;
+constexpr int64_t kMillisecondsPerDay = 86'400'000;
+
+std::string_view AsChars(std::span<const uint8_t> bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+// The range of a flipped integer field: the most negative value of the width
+// would encode as all zeros, which means blank.
+bool FitsFlipped(int64_t v, size_t width) {
+  const int64_t max = (int64_t{1} << (8 * width - 1)) - 1;
+  return v >= -max && v <= max;
+}
+
+bool KindFits(FieldType type, FieldValue::Kind kind) {
+  using K = FieldValue::Kind;
+  switch (type) {
+    case FieldType::kAlpha:
+    case FieldType::kMemo:
+    case FieldType::kFormattedMemo:
+      return kind == K::kText;
+    case FieldType::kShort:
+    case FieldType::kLong:
+    case FieldType::kAutoIncrement:
+      return kind == K::kInteger;
+    case FieldType::kCurrency:
+    case FieldType::kNumber:
+      return kind == K::kDouble;
+    case FieldType::kLogical:
+      return kind == K::kLogical;
+    case FieldType::kDate:
+      return kind == K::kDate;
+    case FieldType::kTime:
+      return kind == K::kTime;
+    case FieldType::kTimestamp:
+      return kind == K::kTimestamp;
+    case FieldType::kBcd:
+      return kind == K::kBcd;
+    case FieldType::kBytes:
+    case FieldType::kBlob:
+    case FieldType::kOle:
+    case FieldType::kGraphic:
+      return kind == K::kBytes;
+  }
+  return false;
+}
+
+// Decoding fills the caller's values in place, so that a record read into
+// the same vector again reuses what it can.
+Status Set(FieldValue* out, FieldValue value) {
+  *out = std::move(value);
+  return Status::Ok();
+}
+
+}  // namespace
+
+std::string DecodeBcd(std::span<const uint8_t, 17> bytes, int decimals) {
+  const bool negative = (bytes[0] & 0x80) == 0;
+  int digits[kBcdDigits];
+  for (int i = 0; i < kBcdDigits; ++i) {
+    const uint8_t byte = bytes[1 + i / 2];
+    int nibble = (i % 2 == 0) ? byte >> 4 : byte & 0x0F;
+    if (negative) nibble ^= 0x0F;
+    digits[i] = nibble;
+  }
+  // BDE fills the low digits of some values it converted from doubles with
+  // nibbles above 9. They still denote nibble × 10^position, so carry them
+  // into the higher digits; the top digit absorbs what is left.
+  for (int i = kBcdDigits - 1; i > 0; --i) {
+    digits[i - 1] += digits[i] / 10;
+    digits[i] %= 10;
+  }
+  digits[0] = std::min(digits[0], 9);
+  decimals = std::clamp(decimals, 0, kBcdDigits);
+  const int integer_digits = kBcdDigits - decimals;
+  std::string text;
+  int first = 0;
+  while (first < integer_digits - 1 && digits[first] == 0) ++first;
+  for (int i = first; i < integer_digits; ++i) text.push_back(static_cast<char>('0' + digits[i]));
+  // GCC 12 takes the copy in this assignment for an overlapping one at -O2
+  // and above (its bug 105651).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
+  if (text.empty()) text = "0";
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+  if (decimals > 0) {
+    text.push_back('.');
+    for (int i = integer_digits; i < kBcdDigits; ++i) {
+      text.push_back(static_cast<char>('0' + digits[i]));
+    }
+  }
+  const bool zero = std::all_of(digits, digits + kBcdDigits, [](int d) { return d == 0; });
+  if (negative && !zero) text.insert(text.begin(), '-');
+  return text;
+}
+
+bool EncodeBcd(const std::string& decimal, int decimals, std::span<uint8_t, 17> out) {
+  if (decimals < 0 || decimals > kBcdDigits) return false;
+  size_t pos = 0;
+  bool negative = false;
+  if (pos < decimal.size() && (decimal[pos] == '-' || decimal[pos] == '+')) {
+    negative = decimal[pos] == '-';
+    ++pos;
+  }
+  std::string integer_part;
+  std::string fraction;
+  bool seen_point = false;
+  bool any_digit = false;
+  for (; pos < decimal.size(); ++pos) {
+    const char c = decimal[pos];
+    if (c == '.' && !seen_point) {
+      seen_point = true;
+    } else if (c >= '0' && c <= '9') {
+      (seen_point ? fraction : integer_part).push_back(c);
+      any_digit = true;
+    } else {
+      return false;
+    }
+  }
+  if (!any_digit) return false;
+  integer_part.erase(0, std::min(integer_part.find_first_not_of('0'), integer_part.size()));
+  while (fraction.size() > static_cast<size_t>(decimals)) {
+    if (fraction.back() != '0') return false;  // would lose precision
+    fraction.pop_back();
+  }
+  if (integer_part.size() > static_cast<size_t>(kBcdDigits - decimals)) return false;
+  int digits[kBcdDigits] = {};
+  const int integer_digits = kBcdDigits - decimals;
+  for (size_t i = 0; i < integer_part.size(); ++i) {
+    digits[integer_digits - integer_part.size() + i] = integer_part[i] - '0';
+  }
+  for (size_t i = 0; i < fraction.size(); ++i) digits[integer_digits + i] = fraction[i] - '0';
+  if (std::all_of(digits, digits + kBcdDigits, [](int d) { return d == 0; })) negative = false;
+  out[0] = static_cast<uint8_t>((negative ? 0x00 : 0x80) | 0x40 | decimals);
+  for (int i = 0; i < kBcdDigits; i += 2) {
+    int high = digits[i];
+    int low = digits[i + 1];
+    if (negative) {
+      high ^= 0x0F;
+      low ^= 0x0F;
+    }
+    out[1 + i / 2] = static_cast<uint8_t>((high << 4) | low);
+  }
+  return true;
+}
+
+RecordCodec::RecordCodec(std::vector<FieldDescriptor> fields, std::vector<std::string> field_names,
+                         const CodePage& code_page, std::string path, BlobSource* blobs)
+    : fields_(std::move(fields)),
+      names_(std::move(field_names)),
+      code_page_(&code_page),
+      path_(std::move(path)),
+      blobs_(blobs) {
+  names_.resize(fields_.size());
+  for (const FieldDescriptor& f : fields_) {
+    record_end_ = std::max<size_t>(record_end_, f.offset + f.length);
+  }
+}
+
+Status RecordCodec::Invalid(size_t i, const std::string& why) const {
+  return Status(StatusCode::kInvalidValue, "Ungültiger Wert für Feld '" + names_[i] +
+                                               "' der Tabelle '" + path_ + "': " + why + ".");
+}
+
+Status RecordCodec::Corrupt(size_t i, const std::string& why) const {
+  return Status(StatusCode::kCorrupt, "Feld '" + names_[i] + "' der Tabelle '" + path_ +
+                                          "' ist beschädigt: " + why + ".");
+}
+
+BlobReference RecordCodec::ReadBlobReference(const FieldDescriptor& field,
+                                             std::span<const uint8_t> bytes) {
+  const uint8_t* tail = bytes.data() + (field.length - BlobReference::kSize);
+  BlobReference ref;
+  ref.offset_and_index = LoadLe32(tail);
+  ref.length = LoadLe32(tail + 4);
+  ref.modification = LoadLe16(tail + 8);
+  return ref;
+}
+
+StatusOr<FieldValue> RecordCodec::Decode(size_t i, std::span<const uint8_t> record) const {
+  const FieldDescriptor& f = fields_[i];
+  if (record.size() < f.offset + f.length) return Corrupt(i, "der Datensatz ist zu kurz");
+  FieldValue value;
+  PX_RETURN_IF_ERROR(DecodeValue(i, record.subspan(f.offset, f.length), &value));
+  return value;
+}
+
+// Inlined into the loop over a record's fields: a call per field would cost
+// about as much as decoding it.
+[[gnu::always_inline]] inline bool RecordCodec::DecodeFixed(const FieldDescriptor& f,
+                                                            const uint8_t* bytes,
+                                                            FieldValue* out) const {
+  using K = FieldValue::Kind;
+  switch (f.type) {
+    case FieldType::kAlpha: {
+      const auto* nul = static_cast<const uint8_t*>(std::memchr(bytes, 0, f.length));
+      const size_t length = nul ? static_cast<size_t>(nul - bytes) : f.length;
+      if (length == 0) {
+        out->SetNull();
+      } else {
+        code_page_->ToUtf8({reinterpret_cast<const char*>(bytes), length}, &out->SetText(K::kText));
+      }
+      return true;
+    }
+    case FieldType::kShort:
+      if (f.length != 2) return false;
+      if (const uint16_t raw = LoadBe16(bytes); raw == 0) {
+        out->SetNull();
+      } else {
+        out->SetInteger(K::kInteger, static_cast<int16_t>(raw ^ 0x8000u));
+      }
+      return true;
+    case FieldType::kLong:
+    case FieldType::kAutoIncrement:
+    case FieldType::kDate:
+    case FieldType::kTime: {
+      if (f.length != 4) return false;
+      const uint32_t raw = LoadBe32(bytes);
+      if (raw == 0) {
+        out->SetNull();
+        return true;
+      }
+      const int32_t v = static_cast<int32_t>(raw ^ 0x80000000u);
+      out->SetInteger(f.type == FieldType::kDate   ? K::kDate
+                      : f.type == FieldType::kTime ? K::kTime
+                                                   : K::kInteger,
+                      v);
+      return true;
+    }
+    case FieldType::kCurrency:
+    case FieldType::kNumber:
+    case FieldType::kTimestamp: {
+      if (f.length != 8) return false;
+      const std::span<const uint8_t, 8> raw(bytes, 8);
+      if (AllZero(raw)) {
+        out->SetNull();
+        return true;
+      }
+      const double v = DecodeFlippedDouble(raw);
+      if (!std::isfinite(v)) return false;
+      out->SetNumber(f.type == FieldType::kTimestamp ? K::kTimestamp : K::kDouble, v);
+      return true;
+    }
+    case FieldType::kLogical:
+      if (bytes[0] == 0) {
+        out->SetNull();
+      } else if (bytes[0] == 0x80 || bytes[0] == 0x81) {
+        out->SetLogical(bytes[0] == 0x81);
+      } else {
+        return false;
+      }
+      return true;
+    default:
+      return false;
+  }
+}
+
+Status RecordCodec::DecodeRecord(std::span<const uint8_t> record,
+                                 std::vector<FieldValue>* values) const {
+  const size_t count = fields_.size();
+  values->resize(count);
+  const bool whole = record.size() >= record_end_;
+  for (size_t i = 0; i < count; ++i) {
+    const FieldDescriptor& f = fields_[i];
+    if (whole && DecodeFixed(f, record.data() + f.offset, &(*values)[i])) continue;
+    Status status = !whole && record.size() < f.offset + f.length
+                        ? Corrupt(i, "der Datensatz ist zu kurz")
+                        : DecodeValue(i, record.subspan(f.offset, f.length), &(*values)[i]);
+    if (!status.ok()) {
+      values->resize(i);
+      return status;
+    }
+  }
+  return Status::Ok();
+}
+
+StatusOr<FieldValue> RecordCodec::DecodeFieldBytes(size_t i, std::span<const uint8_t> bytes) const {
+  if (bytes.size() != fields_[i].length) return Corrupt(i, "falsche Feldlänge");
+  FieldValue value;
+  PX_RETURN_IF_ERROR(DecodeValue(i, bytes, &value));
+  return value;
+}
+
+Status RecordCodec::DecodeValue(size_t i, std::span<const uint8_t> bytes, FieldValue* out) const {
+  const FieldDescriptor& f = fields_[i];
+  if (DecodeFixed(f, bytes.data(), out)) return Status::Ok();
+  switch (f.type) {
+    case FieldType::kAlpha:
+      break;  // always decoded above
+    case FieldType::kShort:
+    case FieldType::kLong:
+    case FieldType::kAutoIncrement:
+    case FieldType::kDate:
+    case FieldType::kTime:
+      // Of another length than its type has: decoded as the bytes say.
+      if (AllZero(bytes)) return Set(out, FieldValue::Null());
+      if (f.type == FieldType::kDate) {
+        return Set(out, FieldValue::Date(static_cast<int32_t>(DecodeFlippedInt(bytes))));
+      }
+      if (f.type == FieldType::kTime) {
+        return Set(out, FieldValue::Time(static_cast<int32_t>(DecodeFlippedInt(bytes))));
+      }
+      return Set(out, FieldValue::Integer(DecodeFlippedInt(bytes)));
+    case FieldType::kCurrency:
+    case FieldType::kNumber:
+    case FieldType::kTimestamp:
+      return Corrupt(i, "keine endliche Zahl");
+    case FieldType::kLogical:
+      return Corrupt(i, "logischer Wert " + std::to_string(bytes[0]));
+    case FieldType::kBcd:
+      // Blank BCD fields keep their decimals in byte 0 but lack bit 6.
+      if ((bytes[0] & 0x40) == 0) return Set(out, FieldValue::Null());
+      return Set(out, FieldValue::Bcd(DecodeBcd(bytes.first<17>(), f.size_byte)));
+    case FieldType::kBytes:
+      if (AllZero(bytes)) return Set(out, FieldValue::Null());
+      return Set(out, FieldValue::Bytes(std::vector<uint8_t>(bytes.begin(), bytes.end())));
+    case FieldType::kMemo:
+    case FieldType::kBlob:
+    case FieldType::kFormattedMemo:
+    case FieldType::kOle:
+    case FieldType::kGraphic:
+      return DecodeBlob(i, bytes, out);
+  }
+  return Corrupt(i, "unbekannter Feldtyp");
+}
+
+Status RecordCodec::DecodeBlob(size_t i, std::span<const uint8_t> bytes, FieldValue* out) const {
+  const FieldDescriptor& f = fields_[i];
+  const BlobReference ref = ReadBlobReference(f, bytes);
+  if (ref.length == 0) return Set(out, FieldValue::Null());
+  const size_t leader = f.length - BlobReference::kSize;
+  std::vector<uint8_t> data;
+  if (ref.length <= leader) {
+    data.assign(bytes.begin(), bytes.begin() + ref.length);
+  } else {
+    if (blobs_ == nullptr) {
+      return Status(StatusCode::kFileNotFound, "Die BLOB-Datei (.MB) der Tabelle '" + path_ +
+                                                   "' fehlt; Feld '" + names_[i] +
+                                                   "' kann nicht gelesen werden.");
+    }
+    auto read = blobs_->ReadBlob(ref, f.type);
+    if (!read.ok()) return read.status();
+    data = std::move(read.value());
+  }
+  if (IsTextBlobType(f.type)) {
+    return Set(out, FieldValue::Text(code_page_->ToUtf8(AsChars(data))));
+  }
+  return Set(out, FieldValue::Bytes(std::move(data)));
+}
+
+Status RecordCodec::Encode(size_t i, const FieldValue& value, std::span<uint8_t> record) const {
+  const FieldDescriptor& f = fields_[i];
+  if (record.size() < f.offset + f.length) return Invalid(i, "der Datensatz ist zu kurz");
+  return EncodeFieldBytes(i, value, record.subspan(f.offset, f.length));
+}
+
+Status RecordCodec::EncodeFieldBytes(size_t i, const FieldValue& value,
+                                     std::span<uint8_t> bytes) const {
+  const FieldDescriptor& f = fields_[i];
+  if (bytes.size() != f.length) return Invalid(i, "falsche Feldlänge");
+  if (value.is_null()) {
+    std::fill(bytes.begin(), bytes.end(), 0);
+    return Status::Ok();
+  }
+  if (!KindFits(f.type, value.kind())) return Invalid(i, "der Wert passt nicht zum Feldtyp");
+
+  // Everything is checked into a scratch copy first so that a refused value
+  // leaves the record as it was; on the stack for the field lengths there
+  // are, since a bulk load encodes millions of fields.
+  std::array<uint8_t, 256> small;
+  std::vector<uint8_t> large;
+  std::span<uint8_t> out;
+  if (f.length <= small.size()) {
+    out = std::span(small).first(f.length);
+    std::fill(out.begin(), out.end(), 0);
+  } else {
+    large.assign(f.length, 0);
+    out = large;
+  }
+  switch (f.type) {
+    case FieldType::kAlpha: {
+      if (value.text().empty()) break;  // Paradox cannot tell "" from blank
+      auto encoded = code_page_->FromUtf8(value.text());
+      if (!encoded) return Invalid(i, "ein Zeichen fehlt im Zeichensatz der Tabelle");
+      if (encoded->find('\0') != std::string::npos) return Invalid(i, "Nullzeichen im Text");
+      if (encoded->size() > f.length) {
+        return Invalid(i, std::to_string(encoded->size()) + " Zeichen, erlaubt sind " +
+                              std::to_string(f.length));
+      }
+      std::memcpy(out.data(), encoded->data(), encoded->size());
+      break;
+    }
+    case FieldType::kShort:
+    case FieldType::kLong:
+    case FieldType::kAutoIncrement:
+    case FieldType::kDate:
+    case FieldType::kTime: {
+      const int64_t v = value.integer();
+      if (!FitsFlipped(v, f.length)) return Invalid(i, "die Zahl liegt außerhalb des Bereichs");
+      if (f.type == FieldType::kTime && (v < 0 || v >= kMillisecondsPerDay)) {
+        return Invalid(i, "keine Uhrzeit zwischen 00:00 und 24:00");
+      }
+      EncodeFlippedInt(v, out);
+      break;
+    }
+    case FieldType::kCurrency:
+    case FieldType::kNumber:
+    case FieldType::kTimestamp: {
+      const double v = value.number();
+      if (!std::isfinite(v)) return Invalid(i, "keine endliche Zahl");
+      EncodeFlippedDouble(v, std::span<uint8_t, 8>(out.data(), 8));
+      break;
+    }
+    case FieldType::kLogical:
+      out[0] = value.logical() ? 0x81 : 0x80;
+      break;
+    case FieldType::kBcd:
+      if (!EncodeBcd(value.bcd(), f.size_byte, std::span<uint8_t, 17>(out.data(), 17))) {
+        return Invalid(i, "keine Dezimalzahl mit höchstens " + std::to_string(f.size_byte) +
+                              " Nachkommastellen");
+      }
+      break;
+    case FieldType::kBytes: {
+      const auto& data = value.bytes();
+      if (data.size() > f.length) {
+        return Invalid(
+            i, std::to_string(data.size()) + " Bytes, erlaubt sind " + std::to_string(f.length));
+      }
+      std::copy(data.begin(), data.end(), out.begin());
+      break;
+    }
+    case FieldType::kMemo:
+    case FieldType::kBlob:
+    case FieldType::kFormattedMemo:
+    case FieldType::kOle:
+    case FieldType::kGraphic: {
+      std::string text_bytes;
+      std::span<const uint8_t> data;
+      if (IsTextBlobType(f.type)) {
+        auto encoded = code_page_->FromUtf8(value.text());
+        if (!encoded) return Invalid(i, "ein Zeichen fehlt im Zeichensatz der Tabelle");
+        text_bytes = std::move(*encoded);
+        data = {reinterpret_cast<const uint8_t*>(text_bytes.data()), text_bytes.size()};
+      } else {
+        data = value.bytes();
+      }
+      if (data.empty()) break;
+      const size_t leader = f.length - BlobReference::kSize;
+      if (data.size() > leader) {
+        return Status(StatusCode::kUnsupported,
+                      "Der Wert für Feld '" + names_[i] + "' der Tabelle '" + path_ +
+                          "' ist länger als der Feldvorspann; BLOB-Daten in der .MB-Datei "
+                          "werden noch nicht geschrieben.");
+      }
+      std::copy(data.begin(), data.end(), out.begin());
+      StoreLe32(out.data() + leader + 4, static_cast<uint32_t>(data.size()));
+      break;
+    }
+  }
+  std::copy(out.begin(), out.end(), bytes.begin());
+  return Status::Ok();
+}
+
+}  // namespace px

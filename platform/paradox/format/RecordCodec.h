@@ -1,0 +1,90 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/paradox/base/Status.h"
+#include "platform/paradox/format/FieldValue.h"
+#include "platform/paradox/format/TableHeader.h"
+
+namespace px {
+
+class CodePage;
+
+// The 10 bytes that end every BLOB field of a record; the leader before them
+// holds the first bytes of the value.
+struct BlobReference {
+  static constexpr size_t kSize = 10;
+  uint32_t offset_and_index = 0;  // .MB block offset | slot (0xFF: a block of its own)
+  uint32_t length = 0;            // 0: blank
+  uint16_t modification = 0;
+
+  uint64_t block_offset() const { return offset_and_index & 0xFFFFFF00u; }
+  uint8_t slot() const { return static_cast<uint8_t>(offset_and_index & 0xFF); }
+};
+
+// Where BLOB values that do not fit their leader come from (the table's .MB).
+class BlobSource {
+ public:
+  virtual ~BlobSource() = default;
+  virtual StatusOr<std::vector<uint8_t>> ReadBlob(const BlobReference& ref, FieldType type) = 0;
+};
+
+// Converts between record bytes and FieldValues for the fields of one table.
+class RecordCodec {
+ public:
+  // `field_names` are UTF-8 (for messages); `path` names the table in messages.
+  // `blobs` may be null when the table has no .MB.
+  RecordCodec(std::vector<FieldDescriptor> fields, std::vector<std::string> field_names,
+              const CodePage& code_page, std::string path, BlobSource* blobs);
+
+  size_t field_count() const { return fields_.size(); }
+  const FieldDescriptor& field(size_t i) const { return fields_[i]; }
+
+  // Decodes field `i` from a whole record.
+  StatusOr<FieldValue> Decode(size_t i, std::span<const uint8_t> record) const;
+  // Decodes field `i` from exactly its own bytes (as .VAL files store values).
+  StatusOr<FieldValue> DecodeFieldBytes(size_t i, std::span<const uint8_t> bytes) const;
+  // Decodes every field of a whole record into `values`, one per field; after
+  // a failure `values` holds the fields before the one that failed.
+  Status DecodeRecord(std::span<const uint8_t> record, std::vector<FieldValue>* values) const;
+
+  // Writes `value` into field `i` of a whole record. kInvalidValue when the
+  // field cannot hold it (a character its code page lacks, too long, out of
+  // range); the record is left unchanged then. BLOB values are written only
+  // when they fit the leader (placing them in the .MB is the writer's job).
+  Status Encode(size_t i, const FieldValue& value, std::span<uint8_t> record) const;
+  Status EncodeFieldBytes(size_t i, const FieldValue& value, std::span<uint8_t> bytes) const;
+
+  static BlobReference ReadBlobReference(const FieldDescriptor& field,
+                                         std::span<const uint8_t> bytes);
+
+ private:
+  // The types every record has, decoded without building a Status: false
+  // for other types and for damaged bytes, which DecodeValue explains.
+  // `bytes` point at the field's f.length bytes.
+  bool DecodeFixed(const FieldDescriptor& f, const uint8_t* bytes, FieldValue* out) const;
+  // `bytes` are exactly the field's own.
+  Status DecodeValue(size_t i, std::span<const uint8_t> bytes, FieldValue* out) const;
+  // Memo, BLOB, OLE and graphic fields: the leader or the .MB.
+  Status DecodeBlob(size_t i, std::span<const uint8_t> bytes, FieldValue* out) const;
+  Status Invalid(size_t i, const std::string& why) const;
+  Status Corrupt(size_t i, const std::string& why) const;
+
+  std::vector<FieldDescriptor> fields_;
+  size_t record_end_ = 0;  // a record this long holds every field
+  std::vector<std::string> names_;
+  const CodePage* code_page_;
+  std::string path_;
+  BlobSource* blobs_;
+};
+
+// BCD fields: 17 bytes, sign and decimals in byte 0, then 32 digit nibbles.
+// Exposed for the tests and the writer.
+std::string DecodeBcd(std::span<const uint8_t, 17> bytes, int decimals);
+// False when `decimal` is not "[-]digits[.digits]" or does not fit.
+bool EncodeBcd(const std::string& decimal, int decimals, std::span<uint8_t, 17> out);
+
+}  // namespace px

@@ -1,0 +1,156 @@
+#include "platform/paradox/table/CompanionFiles.h"
+
+#include <algorithm>
+#include <cctype>
+#include <optional>
+#include <vector>
+
+#include "platform/paradox/env/PathNames.h"
+
+namespace px {
+namespace {
+
+char AsciiUpper(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+char AsciiLower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return AsciiLower(x) == AsciiLower(y);
+         });
+}
+
+std::string Upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = AsciiLower(c);
+  return out;
+}
+
+struct TablePathParts {
+  std::string dir;     // to list
+  std::string prefix;  // to put before a companion's name: "" or the folder with its separator
+  std::string stem;    // the table's name without its extension
+};
+
+TablePathParts SplitTablePath(const std::string& db_path) {
+  const size_t slash = db_path.find_last_of(kPathSeparators);
+  const std::string name = BaseName(db_path);
+  const size_t dot = name.find_last_of('.');
+  return {slash == std::string::npos ? "." : db_path.substr(0, slash),
+          slash == std::string::npos ? "" : db_path.substr(0, slash + 1),
+          dot == std::string::npos ? name : name.substr(0, dot)};
+}
+
+// .Xnn/.Ynn (nn: the field number in hex) and .XGn/.YGn.
+bool IsSecondaryIndexExtension(const std::string& extension) {
+  if (extension.size() != 3) return false;
+  const char kind = AsciiUpper(extension[0]);
+  if (kind != 'X' && kind != 'Y') return false;
+  const auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+  if (hex(extension[1]) && hex(extension[2])) return true;
+  return AsciiUpper(extension[1]) == 'G' && std::isalnum(static_cast<unsigned char>(extension[2]));
+}
+
+}  // namespace
+
+namespace {
+
+// The folder's entries, sorted so that every run makes the same choice among
+// names differing only in case; nothing when the folder cannot be listed.
+std::optional<std::vector<std::string>> SortedListing(Env& env, const std::string& dir) {
+  auto listing = env.ListDir(dir);
+  if (!listing.ok()) return std::nullopt;
+  std::vector<std::string> entries = std::move(listing.value());
+  std::sort(entries.begin(), entries.end());
+  return entries;
+}
+
+std::string FindIn(Env& env, const TablePathParts& parts,
+                   const std::optional<std::vector<std::string>>& listing,
+                   std::string_view extension) {
+  const std::string& prefix = parts.prefix;
+  const std::string& stem = parts.stem;
+  const std::string wanted = stem + std::string(extension);
+  if (listing) {
+    for (const std::string& entry : *listing) {
+      if (EqualsIgnoringCase(entry, wanted)) return prefix + entry;
+    }
+    return "";
+  }
+  for (const std::string& candidate :
+       {stem + Upper(extension), stem + Lower(extension), Upper(wanted), Lower(wanted)}) {
+    if (env.Exists(prefix + candidate)) return prefix + candidate;
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string CompanionFiles::FindOne(Env& env, const std::string& db_path,
+                                    std::string_view extension) {
+  const TablePathParts parts = SplitTablePath(db_path);
+  return FindIn(env, parts, SortedListing(env, parts.dir), extension);
+}
+
+CompanionFiles CompanionFiles::Find(Env& env, const std::string& db_path) {
+  // One listing serves all three: an open should not list the folder per companion.
+  const TablePathParts parts = SplitTablePath(db_path);
+  const auto listing = SortedListing(env, parts.dir);
+  CompanionFiles files;
+  files.primary_index = FindIn(env, parts, listing, ".px");
+  files.validity_checks = FindIn(env, parts, listing, ".val");
+  files.blobs = FindIn(env, parts, listing, ".mb");
+  return files;
+}
+
+std::string CompanionFiles::FindSecondaryIndex(Env& env, const std::string& db_path) {
+  const TablePathParts parts = SplitTablePath(db_path);
+  const std::string& dir = parts.dir;
+  const std::string& prefix = parts.prefix;
+  const std::string& stem = parts.stem;
+  const auto same_stem = [&](const std::string& entry) {
+    if (entry.size() != stem.size() + 4 || entry[stem.size()] != '.') return false;
+    for (size_t i = 0; i < stem.size(); ++i) {
+      if (AsciiUpper(entry[i]) != AsciiUpper(stem[i])) return false;
+    }
+    return IsSecondaryIndexExtension(entry.substr(stem.size() + 1));
+  };
+  auto listing = env.ListDir(dir);
+  if (listing.ok()) {
+    std::vector<std::string> entries = std::move(listing.value());
+    std::sort(entries.begin(), entries.end());
+    for (const std::string& entry : entries) {
+      if (same_stem(entry)) return entry;
+    }
+    return "";
+  }
+  // Without a listing, try the names such an index can have.
+  static const char kHex[] = "0123456789ABCDEF";
+  for (const char kind : {'X', 'Y'}) {
+    std::vector<std::string> extensions;
+    for (int i = 0; i < 256; ++i) extensions.push_back({kind, kHex[i >> 4], kHex[i & 15]});
+    for (int i = 0; i < 10; ++i) extensions.push_back({kind, 'G', static_cast<char>('0' + i)});
+    for (const std::string& upper : extensions) {
+      std::string lower = upper;
+      for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      for (const std::string& extension : {upper, lower}) {
+        if (env.Exists(prefix + stem + "." + extension)) return stem + "." + extension;
+      }
+    }
+  }
+  return "";
+}
+
+}  // namespace px

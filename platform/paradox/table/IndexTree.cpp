@@ -1,0 +1,642 @@
+#include "platform/paradox/table/IndexTree.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/paradox/base/ByteCoding.h"
+#include "platform/paradox/base/MessageNumbers.h"
+#include "platform/paradox/env/FileReading.h"
+#include "platform/paradox/format/Cipher.h"
+#include "platform/paradox/format/DamageRules.h"
+#include "platform/paradox/format/DataBlock.h"
+
+namespace px {
+namespace {
+
+constexpr uint8_t kMaxLevels = IndexHeader::kMaxLevels;
+constexpr uint32_t kMaxBlock = 0xFFFF;
+// Counts are flipped signed 16-bit numbers. What BDE stores above 32767 is
+// unknown, and our reader refuses it, so no entry may count more: a block
+// that would is split by its records (as IndexBuilder keeps them too).
+constexpr uint64_t kMaxCount = 32767;
+// Count splits one change may need; far more than any real change does.
+constexpr int kMaxCountSplits = 4096;
+
+// The three numbers of an entry are 16-bit values stored big-endian with the
+// top bit inverted. Block numbers above 32767 exist in large tables, so they
+// are read as unsigned.
+uint16_t LoadNumber(const uint8_t* p) { return DecodeIndexNumber(p); }
+
+void StoreNumber(uint8_t* p, uint64_t value) {
+  const uint16_t raw = static_cast<uint16_t>(value) ^ 0x8000;
+  p[0] = static_cast<uint8_t>(raw >> 8);
+  p[1] = static_cast<uint8_t>(raw);
+}
+
+}  // namespace
+
+Status IndexTree::Corrupt(const std::string& why) const {
+  return Status(StatusCode::kCorrupt,
+                "Der Primärindex '" + path_ + "' kann nicht fortgeschrieben werden: " + why + ".");
+}
+
+Status IndexTree::ReadBlock(File& file, uint16_t number, std::vector<uint8_t>* bytes) const {
+  bytes->assign(header_.block_size, 0);
+  size_t present = 0;
+  PX_RETURN_IF_ERROR(ReadPadded(file, BlockOffset(number), *bytes, &present));
+  if (header_.encryption_key != 0) cipher::DecryptBlock(*bytes, header_.encryption_key, number);
+  return Status::Ok();
+}
+
+StatusOr<IndexTree> IndexTree::Load(File& file, const std::string& path, const TableHeader& db) {
+  IndexTree tree;
+  tree.path_ = path;
+  PX_RETURN_IF_ERROR(tree.ReadHeader(file, db));
+  tree.nodes_.resize(size_t{tree.file_blocks_} + 1);
+  tree.leaf_of_.assign(kMaxBlock + 1, 0);
+
+  std::vector<bool> visited(size_t{tree.file_blocks_} + 1, false);
+  if (tree.levels_ == 0) {
+    PX_RETURN_IF_ERROR(tree.ReadEmptyRoot(file, &visited));
+  } else {
+    PX_RETURN_IF_ERROR(tree.ReadTree(file, &visited));
+  }
+  PX_RETURN_IF_ERROR(tree.CheckChain());
+  PX_RETURN_IF_ERROR(tree.ReadFreeList(file, &visited));
+  return tree;
+}
+
+Status IndexTree::ReadHeader(File& file, const TableHeader& db) {
+  auto size = file.Size();
+  if (!size.ok()) return size.status();
+  std::vector<uint8_t> bytes;
+  PX_RETURN_IF_ERROR(IndexHeader::ReadBytes(file, size.value(), &bytes));
+  header_ = IndexHeader::Decode(bytes);
+  const IndexHeader& h = header_;
+  PX_RETURN_IF_ERROR(h.Validate(db, size.value(), path_));
+  key_length_ = h.record_size - IndexHeader::kEntryTail;
+  if (capacity() < 2) {
+    return Status(
+        StatusCode::kUnsupported,
+        "Der Primärindex '" + path_ + "' hat Blöcke, die weniger als zwei Einträge fassen.");
+  }
+  if (h.modified_flags1 != 0 || h.modified_flags2 != 0) {
+    return Status(StatusCode::kUnsupported,
+                  "Der Primärindex '" + path_ + "' ist als neu aufzubauen markiert.");
+  }
+  PX_RETURN_IF_ERROR(h.ValidateTree(size.value(), path_));
+  entries_ = h.entry_count;
+  used_blocks_ = h.used_blocks;
+  file_blocks_ = h.file_blocks;
+  first_ = h.first_block;
+  last_ = h.last_block;
+  root_ = h.root_block;
+  levels_ = h.levels;
+  max_blocks_follow_ = h.max_blocks == h.file_blocks;
+  const uint16_t first_free = h.first_free_block;
+  if (used_blocks_ > file_blocks_ || first_ > file_blocks_ || last_ > file_blocks_ ||
+      first_free > file_blocks_) {
+    return Corrupt("Blocknummern im Kopf liegen außerhalb der Datei");
+  }
+  return Status::Ok();
+}
+
+Status IndexTree::ReadEmptyRoot(File& file, std::vector<bool>* visited) {
+  // An emptied table keeps one empty block as its root; a never-used one
+  // has no block at all.
+  if (entries_ != 0 || used_blocks_ > 1) {
+    return Corrupt("ein Index ohne Ebenen hat Einträge oder Blöcke");
+  }
+  if (used_blocks_ == 1) {
+    if (first_ == 0 || first_ != last_) {
+      return Corrupt("die Blockkette passt nicht zur Blockanzahl");
+    }
+    std::vector<uint8_t> bytes;
+    PX_RETURN_IF_ERROR(ReadBlock(file, first_, &bytes));
+    auto block = DataBlock::Parse(bytes, header_.record_size, header_.block_size,
+                                  header_.block_size, first_, path_);
+    if (!block.ok()) return block.status();
+    if (block->record_count != 0) return Corrupt("ein Index ohne Ebenen hat Einträge");
+    Node& node = nodes_[first_];
+    node.used = true;
+    node.level = 1;
+    node.prev = block->prev;
+    node.next = block->next;
+    root_ = first_;
+    (*visited)[first_] = true;
+  }
+  return Status::Ok();
+}
+
+Status IndexTree::ReadTree(File& file, std::vector<bool>* visited) {
+  uint64_t records = 0;
+  std::vector<uint8_t> first_key;
+  PX_RETURN_IF_ERROR(Walk(file, root_, levels_, 0, visited, &records, &first_key));
+  uint64_t entries = 0;
+  for (const Node& node : nodes_) entries += node.entries.size();
+  if (entries != entries_) {
+    return Corrupt("der Kopf nennt " + N(entries_) + " Einträge, der Baum hat " + N(entries));
+  }
+  return Status::Ok();
+}
+
+// The chain must hold exactly the blocks of the tree.
+Status IndexTree::CheckChain() const {
+  uint16_t previous = 0;
+  size_t length = 0;
+  std::vector<bool> chained(size_t{file_blocks_} + 1, false);
+  for (uint16_t n = first_; n != 0; n = nodes_[n].next) {
+    if (n > file_blocks_ || !nodes_[n].used || chained[n]) {
+      return Status(StatusCode::kUnsupported,
+                    "Die Blockkette des Primärindex '" + path_ +
+                        "' enthält Blöcke außerhalb des Indexbaums (Block " + N(n) + ").");
+    }
+    if (nodes_[n].prev != previous) {
+      return Corrupt("Block " + N(n) + " nennt den falschen Vorgänger");
+    }
+    chained[n] = true;
+    previous = n;
+    ++length;
+  }
+  if (previous != last_ || length != used_blocks_) {
+    return Corrupt("die Blockkette passt nicht zum Kopf");
+  }
+  for (size_t n = 1; n < nodes_.size(); ++n) {
+    if (nodes_[n].used && !chained[n]) {
+      return Corrupt("Block " + N(n) + " des Baums fehlt in der Blockkette");
+    }
+  }
+  return Status::Ok();
+}
+
+Status IndexTree::ReadFreeList(File& file, std::vector<bool>* visited) {
+  std::vector<uint8_t> bytes;
+  for (uint16_t n = header_.first_free_block; n != 0;) {
+    if (n > file_blocks_ || (*visited)[n]) {
+      return Corrupt("die Liste freier Blöcke ist ungültig (Block " + N(n) + ")");
+    }
+    (*visited)[n] = true;
+    PX_RETURN_IF_ERROR(ReadBlock(file, n, &bytes));
+    free_.push_back(n);
+    nodes_[n].prev = LoadLe16(bytes.data() + 2);
+    n = LoadLe16(bytes.data());
+  }
+  return Status::Ok();
+}
+
+Status IndexTree::Walk(File& file, uint16_t block, uint8_t level, uint16_t parent,
+                       std::vector<bool>* visited, uint64_t* records,
+                       std::vector<uint8_t>* first_key) {
+  if (block < 1 || block > file_blocks_) {
+    return Corrupt("Verweis auf Block " + N(block) + " außerhalb der Datei");
+  }
+  if ((*visited)[block]) return Corrupt("Block " + N(block) + " kommt zweimal vor");
+  (*visited)[block] = true;
+  std::vector<uint8_t> bytes;
+  PX_RETURN_IF_ERROR(ReadBlock(file, block, &bytes));
+  auto parsed = DataBlock::Parse(bytes, header_.record_size, header_.block_size, header_.block_size,
+                                 block, path_);
+  if (!parsed.ok()) return parsed.status();
+  if (parsed->record_count == 0) return Corrupt("Block " + N(block) + " ist leer");
+
+  Node node;
+  node.used = true;
+  node.level = level;
+  node.parent = parent;
+  node.prev = parsed->prev;
+  node.next = parsed->next;
+  *records = 0;
+  for (uint32_t i = 0; i < parsed->record_count; ++i) {
+    const uint8_t* entry = bytes.data() + DataBlock::kHeaderSize + size_t{i} * header_.record_size;
+    const uint8_t* tail = entry + key_length_;
+    Entry e;
+    e.key.assign(entry, tail);
+    e.child = LoadNumber(tail);
+    const uint16_t stored_count = LoadNumber(tail + 2);
+    if (e.child == 0) return Corrupt("Block " + N(block) + " verweist auf Block 0");
+    // Entries are rewritten with 0 there: a post must not drop what we
+    // cannot interpret.
+    if (LoadNumber(tail + 4) != 0) {
+      return Status(StatusCode::kCorrupt,
+                    damage::IndexDamaged(path_, damage::IndexThirdField(i, block)));
+    }
+    if (level == 1) {
+      if (stored_count == 0) {
+        return Status(
+            StatusCode::kUnsupported,
+            "Der Primärindex '" + path_ + "' führt einen leeren Datenblock (" + N(e.child) + ").");
+      }
+      if (leaf_of_[e.child] != 0)
+        return Corrupt("Datenblock " + N(e.child) + " steht zweimal darin");
+      leaf_of_[e.child] = block;
+      e.count = stored_count;
+    } else {
+      std::vector<uint8_t> child_key;
+      PX_RETURN_IF_ERROR(Walk(file, e.child, static_cast<uint8_t>(level - 1), block, visited,
+                              &e.count, &child_key));
+      if (static_cast<uint16_t>(e.count) != stored_count) {
+        return Corrupt("Block " + N(block) + " zählt " + N(stored_count) +
+                       " Datensätze, darunter liegen " + N(e.count));
+      }
+      if (child_key != e.key) {
+        return Corrupt("der Schlüssel eines Eintrags in Block " + N(block) +
+                       " ist nicht der erste von Block " + N(e.child));
+      }
+    }
+    *records += e.count;
+    if (i == 0) *first_key = e.key;
+    node.entries.push_back(std::move(e));
+  }
+  nodes_[block] = std::move(node);
+  return Status::Ok();
+}
+
+void IndexTree::CollectLeaves(uint16_t node, IndexLeaves* out) const {
+  const Node& n = nodes_[node];
+  for (const Entry& e : n.entries) {
+    if (n.level == 1) {
+      out->Append(e.key, e.child, static_cast<uint32_t>(e.count));
+    } else {
+      CollectLeaves(e.child, out);
+    }
+  }
+}
+
+IndexLeaves IndexTree::Leaves() const {
+  IndexLeaves out(key_length_);
+  if (levels_ > 0) CollectLeaves(root_, &out);
+  return out;
+}
+
+size_t IndexTree::IndexIn(uint16_t parent, uint16_t child) const {
+  const auto& entries = nodes_[parent].entries;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (entries[i].child == child) return i;
+  }
+  return entries.size();  // never: every node is named by its parent
+}
+
+bool IndexTree::Rightmost(uint16_t node) const {
+  for (uint16_t p = nodes_[node].parent; p != 0; node = p, p = nodes_[p].parent) {
+    if (nodes_[p].entries.back().child != node) return false;
+  }
+  return true;
+}
+
+Status IndexTree::Allocate(uint16_t* number) {
+  if (!free_.empty()) {
+    *number = free_.front();
+    free_.erase(free_.begin());
+  } else {
+    if (file_blocks_ == kMaxBlock) {
+      return Status(StatusCode::kUnsupported,
+                    "Der Primärindex '" + path_ + "' hat die größte mögliche Blockzahl erreicht.");
+    }
+    *number = ++file_blocks_;
+    nodes_.resize(size_t{file_blocks_} + 1);
+  }
+  nodes_[*number] = Node();
+  nodes_[*number].used = true;
+  dirty_.insert(*number);
+  return Status::Ok();
+}
+
+void IndexTree::Free(uint16_t node) {
+  Unlink(node);
+  Node& n = nodes_[node];
+  n.used = false;
+  n.entries.clear();
+  n.parent = 0;
+  // As in the data file: a free block keeps the block it was unlinked from.
+  n.next = 0;
+  free_.insert(free_.begin(), node);
+  dirty_.insert(node);
+}
+
+void IndexTree::LinkAfter(uint16_t after, uint16_t node) {
+  Node& n = nodes_[node];
+  if (after == 0) {
+    n.prev = 0;
+    n.next = first_;
+    if (first_ != 0) {
+      nodes_[first_].prev = node;
+      dirty_.insert(first_);
+    } else {
+      last_ = node;
+    }
+    first_ = node;
+  } else {
+    n.prev = after;
+    n.next = nodes_[after].next;
+    if (n.next != 0) {
+      nodes_[n.next].prev = node;
+      dirty_.insert(n.next);
+    } else {
+      last_ = node;
+    }
+    nodes_[after].next = node;
+    dirty_.insert(after);
+  }
+  ++used_blocks_;
+  dirty_.insert(node);
+}
+
+void IndexTree::Unlink(uint16_t node) {
+  Node& n = nodes_[node];
+  if (n.prev != 0) {
+    nodes_[n.prev].next = n.next;
+    dirty_.insert(n.prev);
+  } else {
+    first_ = n.next;
+  }
+  if (n.next != 0) {
+    nodes_[n.next].prev = n.prev;
+    dirty_.insert(n.next);
+  } else {
+    last_ = n.prev;
+  }
+  --used_blocks_;
+}
+
+void IndexTree::AddCount(uint16_t node, int64_t delta) {
+  if (delta == 0) return;
+  for (uint16_t p = nodes_[node].parent; p != 0; node = p, p = nodes_[p].parent) {
+    nodes_[p].entries[IndexIn(p, node)].count += delta;
+    dirty_.insert(p);
+  }
+}
+
+void IndexTree::PropagateKey(uint16_t node) {
+  for (uint16_t p = nodes_[node].parent; p != 0; node = p, p = nodes_[p].parent) {
+    const size_t i = IndexIn(p, node);
+    Entry& e = nodes_[p].entries[i];
+    if (e.key == nodes_[node].entries.front().key) return;
+    e.key = nodes_[node].entries.front().key;
+    dirty_.insert(p);
+    if (i != 0) return;
+  }
+}
+
+Status IndexTree::InsertEntry(uint16_t node, size_t index, Entry entry, bool add_count) {
+  const uint64_t count = entry.count;
+  const uint16_t child = entry.child;
+  Node& n = nodes_[node];
+  n.entries.insert(n.entries.begin() + static_cast<ptrdiff_t>(index), std::move(entry));
+  ++entries_;
+  dirty_.insert(node);
+  if (n.level == 1) {
+    leaf_of_[child] = node;
+  } else {
+    nodes_[child].parent = node;
+  }
+  if (add_count) AddCount(node, static_cast<int64_t>(count));
+  if (index == 0) PropagateKey(node);
+  if (nodes_[node].entries.size() > capacity()) return Split(node);
+  return Status::Ok();
+}
+
+Status IndexTree::Split(uint16_t node) {
+  return SplitAt(node, Rightmost(node) ? capacity() : nodes_[node].entries.size() / 2);
+}
+
+Status IndexTree::SplitAt(uint16_t node, size_t keep) {
+  uint16_t sibling = 0;
+  PX_RETURN_IF_ERROR(Allocate(&sibling));  // may move nodes_: no references across it
+  const size_t total = nodes_[node].entries.size();
+  Node& n = nodes_[node];
+  Node& s = nodes_[sibling];
+  s.level = n.level;
+  uint64_t moved = 0;
+  for (size_t i = keep; i < total; ++i) {
+    moved += n.entries[i].count;
+    if (n.level == 1) {
+      leaf_of_[n.entries[i].child] = sibling;
+    } else {
+      nodes_[n.entries[i].child].parent = sibling;
+    }
+    s.entries.push_back(std::move(n.entries[i]));
+  }
+  n.entries.resize(keep);
+  dirty_.insert(node);
+  LinkAfter(node, sibling);
+
+  Entry right{nodes_[sibling].entries.front().key, sibling, moved};
+  const uint16_t parent = nodes_[node].parent;
+  if (parent == 0) {
+    uint16_t root = 0;
+    PX_RETURN_IF_ERROR(Allocate(&root));
+    uint64_t kept = 0;
+    for (const Entry& e : nodes_[node].entries) kept += e.count;
+    Node& r = nodes_[root];
+    r.level = static_cast<uint8_t>(nodes_[node].level + 1);
+    r.entries.push_back({nodes_[node].entries.front().key, node, kept});
+    r.entries.push_back(std::move(right));
+    entries_ += 2;
+    nodes_[node].parent = root;
+    nodes_[sibling].parent = root;
+    LinkAfter(node, root);
+    root_ = root;
+    ++levels_;
+    return Status::Ok();
+  }
+  // The records below the parent stay the same: they are only shared out.
+  const size_t i = IndexIn(parent, node);
+  nodes_[parent].entries[i].count -= moved;
+  return InsertEntry(parent, i + 1, std::move(right), false);
+}
+
+void IndexTree::RemoveEntry(uint16_t node, size_t index, bool subtract_count) {
+  const uint64_t count = nodes_[node].entries[index].count;
+  nodes_[node].entries.erase(nodes_[node].entries.begin() + static_cast<ptrdiff_t>(index));
+  --entries_;
+  dirty_.insert(node);
+  if (subtract_count) AddCount(node, -static_cast<int64_t>(count));
+  if (nodes_[node].entries.empty()) {
+    if (node == root_) {
+      // The table is empty: the root stays as an empty block, as BDE leaves it.
+      levels_ = 0;
+      nodes_[node].level = 1;
+      return;
+    }
+    const uint16_t parent = nodes_[node].parent;
+    const size_t i = IndexIn(parent, node);
+    Free(node);
+    RemoveEntry(parent, i, false);
+    return;
+  }
+  if (index == 0) PropagateKey(node);
+}
+
+void IndexTree::CollapseRoot() {
+  while (levels_ > 1 && nodes_[root_].entries.size() == 1) {
+    const uint16_t child = nodes_[root_].entries.front().child;
+    --entries_;
+    Free(root_);
+    root_ = child;
+    nodes_[child].parent = 0;
+    --levels_;
+  }
+}
+
+Status IndexTree::LeafSlot(uint16_t data_block, uint16_t* node, size_t* index) const {
+  *node = leaf_of_[data_block];
+  if (*node == 0 || levels_ == 0) {
+    return Corrupt("kein Eintrag für Datenblock " + N(data_block));
+  }
+  *index = IndexIn(*node, data_block);
+  if (*index == nodes_[*node].entries.size()) {
+    return Corrupt("kein Eintrag für Datenblock " + N(data_block));
+  }
+  return Status::Ok();
+}
+
+Status IndexTree::SetLeaf(uint16_t data_block, std::span<const uint8_t> first_key, uint32_t count) {
+  uint16_t node = 0;
+  size_t index = 0;
+  PX_RETURN_IF_ERROR(LeafSlot(data_block, &node, &index));
+  Entry& e = nodes_[node].entries[index];
+  const bool same_key = std::equal(first_key.begin(), first_key.end(), e.key.begin(), e.key.end());
+  if (e.count == count && same_key) return Status::Ok();
+  const int64_t delta = static_cast<int64_t>(count) - static_cast<int64_t>(e.count);
+  e.count = count;
+  dirty_.insert(node);
+  AddCount(node, delta);
+  if (!same_key) {
+    e.key.assign(first_key.begin(), first_key.end());
+    if (index == 0) PropagateKey(node);
+  }
+  return FixCounts();
+}
+
+Status IndexTree::AddLeafAfter(uint16_t previous, uint16_t data_block,
+                               std::span<const uint8_t> first_key, uint32_t count) {
+  Entry entry{{first_key.begin(), first_key.end()}, data_block, count};
+  if (levels_ == 0) {
+    if (used_blocks_ == 0) {
+      uint16_t root = 0;
+      PX_RETURN_IF_ERROR(Allocate(&root));
+      LinkAfter(0, root);
+      root_ = root;
+    }
+    nodes_[root_].level = 1;
+    nodes_[root_].parent = 0;
+    levels_ = 1;
+    return InsertEntry(root_, 0, std::move(entry), true);
+  }
+  uint16_t node = 0;
+  size_t index = 0;
+  if (previous == 0) {
+    node = root_;
+    while (nodes_[node].level > 1) node = nodes_[node].entries.front().child;
+  } else {
+    PX_RETURN_IF_ERROR(LeafSlot(previous, &node, &index));
+    ++index;
+  }
+  PX_RETURN_IF_ERROR(InsertEntry(node, index, std::move(entry), true));
+  return FixCounts();
+}
+
+Status IndexTree::FixCounts() {
+  for (int splits = 0;; ++splits) {
+    // Lower levels first: a block can be split by its records only when each
+    // of its own entries is within the limit.
+    uint16_t over = 0;
+    uint8_t over_level = 0xFF;
+    for (uint16_t n : dirty_) {
+      const Node& node = nodes_[n];
+      if (!node.used || node.level < 2 || node.level >= over_level) continue;
+      for (const Entry& e : node.entries) {
+        if (e.count > kMaxCount) {
+          over = e.child;
+          over_level = node.level;
+          break;
+        }
+      }
+    }
+    if (over == 0) break;
+    if (splits == kMaxCountSplits || levels_ >= kMaxLevels) {
+      return Status(StatusCode::kUnsupported,
+                    "Der Primärindex '" + path_ + "' kann nicht so viele Datensätze fassen.");
+    }
+    // Halves by records; each entry of `over` is within the limit, so both
+    // halves shrink and repeated halving ends.
+    const auto& entries = nodes_[over].entries;
+    uint64_t total = 0;
+    for (const Entry& e : entries) total += e.count;
+    uint64_t left = 0;
+    size_t keep = 0;
+    while (keep + 1 < entries.size() && left + entries[keep].count <= total / 2) {
+      left += entries[keep++].count;
+    }
+    if (keep == 0) keep = 1;
+    PX_RETURN_IF_ERROR(SplitAt(over, keep));
+  }
+  if (levels_ > kMaxLevels) {
+    return Status(StatusCode::kUnsupported,
+                  "Der Primärindex '" + path_ + "' kann nicht so viele Datensätze fassen.");
+  }
+  return Status::Ok();
+}
+
+Status IndexTree::RemoveLeaf(uint16_t data_block) {
+  uint16_t node = 0;
+  size_t index = 0;
+  PX_RETURN_IF_ERROR(LeafSlot(data_block, &node, &index));
+  leaf_of_[data_block] = 0;
+  RemoveEntry(node, index, true);
+  CollapseRoot();
+  return Status::Ok();
+}
+
+Status IndexTree::RetargetLeaf(uint16_t from, uint16_t to) {
+  uint16_t node = 0;
+  size_t index = 0;
+  PX_RETURN_IF_ERROR(LeafSlot(from, &node, &index));
+  nodes_[node].entries[index].child = to;
+  leaf_of_[from] = 0;
+  leaf_of_[to] = node;
+  dirty_.insert(node);
+  return Status::Ok();
+}
+
+Status IndexTree::EncodeBlock(File& file, uint16_t number, std::vector<uint8_t>* image) const {
+  PX_RETURN_IF_ERROR(ReadBlock(file, number, image));
+  const Node& n = nodes_[number];
+  std::span<uint8_t, DataBlock::kHeaderSize> header(image->data(), DataBlock::kHeaderSize);
+  if (n.used) {
+    DataBlock::EncodeHeader(n.next, n.prev, static_cast<uint32_t>(n.entries.size()),
+                            header_.record_size, header);
+    uint8_t* out = image->data() + DataBlock::kHeaderSize;
+    for (const Entry& e : n.entries) {
+      std::memcpy(out, e.key.data(), key_length_);
+      StoreNumber(out + key_length_, e.child);
+      StoreNumber(out + key_length_ + 2, e.count);
+      StoreNumber(out + key_length_ + 4, 0);
+      out += header_.record_size;
+    }
+  } else {
+    const auto at = std::find(free_.begin(), free_.end(), number);
+    const uint16_t next = (at != free_.end() && at + 1 != free_.end()) ? *(at + 1) : 0;
+    DataBlock::EncodeHeader(next, n.prev, 0, header_.record_size, header);
+  }
+  if (header_.encryption_key != 0) cipher::EncryptBlock(*image, header_.encryption_key, number);
+  return Status::Ok();
+}
+
+std::vector<uint8_t> IndexTree::EncodeHeader(uint8_t counter) const {
+  IndexHeader h = header_;
+  h.entry_count = entries_;
+  h.used_blocks = used_blocks_;
+  h.file_blocks = file_blocks_;
+  h.first_block = first_;
+  h.last_block = last_;
+  // An index that never had a block names root 1, as BDE's do.
+  if (root_ != 0) h.root_block = root_;
+  h.levels = levels_;
+  h.sync_counter = counter;
+  if (max_blocks_follow_) h.max_blocks = file_blocks_;
+  h.first_free_block = free_.empty() ? 0 : free_.front();
+  return h.Encode();
+}
+
+}  // namespace px

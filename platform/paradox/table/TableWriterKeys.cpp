@@ -1,0 +1,174 @@
+// TableWriter's key search: where a record is or would go, and the ordinals and
+// numbers that follow from its place.
+#include "platform/paradox/table/TableWriter.h"
+
+#include <algorithm>
+
+#include "platform/paradox/base/ByteCoding.h"
+#include "platform/paradox/base/MessageNumbers.h"
+#include "platform/paradox/table/Table.h"
+
+namespace px {
+
+void TableWriter::AssignAutoIncrement(std::vector<uint8_t>& record, bool fill_blank) {
+  if (!auto_increment_field_) return;
+  const FieldDescriptor& f = structure_.header.fields[*auto_increment_field_];
+  std::span<uint8_t> bytes(record.data() + f.offset, 4);
+  uint32_t& last = structure_.header.auto_increment;  // the highest value given out
+  if (AllZero(bytes)) {
+    if (!fill_blank || last >= 0x7FFFFFFF) return;
+    EncodeFlippedInt(static_cast<int64_t>(last) + 1, bytes);
+    ++last;
+    return;
+  }
+  const int64_t value = DecodeFlippedInt(bytes);
+  if (value > 0 && static_cast<uint64_t>(value) > last) last = static_cast<uint32_t>(value);
+}
+
+Status TableWriter::KeyViolation() const {
+  return Status(StatusCode::kKeyViolation,
+                "Schlüsselverletzung: In der Tabelle '" + t_.path() +
+                    "' gibt es bereits einen Datensatz mit diesem Schlüssel.");
+}
+
+Status TableWriter::Gone() const {
+  return Status(StatusCode::kRecordNotFound,
+                "Der Datensatz ist in der Tabelle '" + t_.path() +
+                    "' nicht vorhanden; vielleicht hat ein anderes Programm ihn gelöscht oder "
+                    "seinen Schlüssel geändert.");
+}
+
+std::span<const uint8_t> TableWriter::KeyOf(std::span<const uint8_t> record) const {
+  return record.first(key_length_);
+}
+
+uint32_t TableWriter::LockHash(std::span<const uint8_t> record) const {
+  const TableHeader& h = structure_.header;
+  if (!h.keyed()) return TableLocks::Hash(record);
+  // Bytes behind an Alpha value's end are padding: they are not part of the
+  // key, so they must not change its lock.
+  size_t length = 0;
+  for (size_t i = 0; i < h.key_field_count; ++i) length += h.fields[i].length;
+  std::vector<uint8_t> key(record.begin(), record.begin() + static_cast<ptrdiff_t>(length));
+  for (size_t i = 0; i < h.key_field_count; ++i) {
+    const FieldDescriptor& f = h.fields[i];
+    if (f.type != FieldType::kAlpha) continue;
+    auto begin = key.begin() + f.offset;
+    auto end = begin + f.length;
+    std::fill(std::find(begin, end, uint8_t{0}), end, uint8_t{0});
+  }
+  return TableLocks::Hash(key);
+}
+
+Status TableWriter::CheckOrder(ChainEditor& editor, size_t chain_index) const {
+  auto loaded = editor.Block(chain_index);
+  if (!loaded.ok()) return loaded.status();
+  const BlockEditor& block = **loaded;
+  const KeyOrder& order = *key_order_;
+  const auto& chain = structure_.chain;
+  bool ordered = true;
+  for (uint32_t s = 1; s < block.count() && ordered; ++s) {
+    ordered = order.Compare(block.Record(s - 1), block.Record(s)) < 0;
+  }
+  if (ordered && block.count() > 0) {
+    if (chain_index > 0) {
+      ordered = order.Compare(chain[chain_index - 1].first_key, block.Record(0)) < 0;
+    }
+    if (ordered && chain_index + 1 < chain.size()) {
+      ordered =
+          order.Compare(block.Record(block.count() - 1), chain[chain_index + 1].first_key) < 0;
+    }
+  }
+  if (ordered) return Status::Ok();
+  const std::string name = structure_.header.sort_order_name.empty()
+                               ? std::string("ascii")
+                               : structure_.header.sort_order_name;
+  return Refuse("ihre Datensätze (Block " + N(block.number()) +
+                ") stehen nicht in der Reihenfolge, die die Sortierfolge '" + name + "' verlangt");
+}
+
+Status TableWriter::Find(ChainEditor& editor, std::span<const uint8_t> key,
+                         Position* position) const {
+  const auto& chain = structure_.chain;
+  *position = Position();
+  if (chain.empty() || (chain.size() == 1 && chain[0].record_count == 0)) return Status::Ok();
+  const KeyOrder& order = *key_order_;
+  // The last block whose first key is not above the key holds it, or would.
+  const auto below = [&](std::span<const uint8_t> a, std::span<const uint8_t> b) {
+    return order.Compare(a, b) < 0;
+  };
+  const auto after = std::ranges::upper_bound(chain, key, below, &ChainBlock::first_key);
+  const size_t index = after == chain.begin() ? 0 : static_cast<size_t>(after - chain.begin()) - 1;
+  PX_RETURN_IF_ERROR(CheckOrder(editor, index));
+  auto loaded = editor.Block(index);
+  if (!loaded.ok()) return loaded.status();
+  const BlockEditor& block = **loaded;
+  uint32_t low = 0;
+  uint32_t high = block.count();
+  while (low < high) {
+    const uint32_t middle = low + (high - low) / 2;
+    if (order.Compare(block.Record(middle), key) < 0) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  position->chain_index = index;
+  position->slot = low;
+  position->found = low < block.count() && order.Compare(block.Record(low), key) == 0;
+  return Status::Ok();
+}
+
+Status TableWriter::FindRecord(ChainEditor& editor, uint64_t ordinal,
+                               std::span<const uint8_t> record, Position* position) {
+  if (!key_order_) return FindUnkeyed(ordinal, record, position);
+  PX_RETURN_IF_ERROR(Find(editor, KeyOf(record), position));
+  return position->found ? Status::Ok() : Gone();
+}
+
+Status TableWriter::FindUnkeyed(uint64_t ordinal, std::span<const uint8_t> record,
+                                Position* position) {
+  const auto locate = [&](uint64_t at) {
+    const auto& before = structure_.records_before;
+    const auto after = std::upper_bound(before.begin(), before.end(), at);
+    position->chain_index = static_cast<size_t>(after - before.begin()) - 1;
+    position->slot = static_cast<uint32_t>(at - before[position->chain_index]);
+    position->found = true;
+  };
+  Record current;
+  if (ordinal < t_.RecordCount()) {
+    PX_RETURN_IF_ERROR(t_.ReadRecord(ordinal, &current));
+    if (std::equal(record.begin(), record.end(), current.bytes.begin(), current.bytes.end())) {
+      locate(ordinal);
+      return Status::Ok();
+    }
+  }
+  // Another program has moved it: the first record with the same bytes.
+  for (uint64_t at = 0; at < t_.RecordCount(); ++at) {
+    PX_RETURN_IF_ERROR(t_.ReadRecord(at, &current));
+    if (std::equal(record.begin(), record.end(), current.bytes.begin(), current.bytes.end())) {
+      locate(at);
+      return Status::Ok();
+    }
+  }
+  return Gone();
+}
+
+uint64_t TableWriter::OrdinalOf(size_t chain_index, uint32_t slot) const {
+  return structure_.records_before[chain_index] + slot;
+}
+
+void TableWriter::RecountFrom(size_t chain_index) {
+  auto& before = structure_.records_before;
+  const auto& chain = structure_.chain;
+  before.resize(chain.size());
+  if (chain_index >= chain.size()) return;
+  uint64_t records =
+      chain_index == 0 ? 0 : before[chain_index - 1] + chain[chain_index - 1].record_count;
+  for (size_t i = chain_index; i < chain.size(); ++i) {
+    before[i] = records;
+    records += chain[i].record_count;
+  }
+}
+
+}  // namespace px

@@ -1,0 +1,88 @@
+#include "platform/paradox/text/CaseFold.h"
+
+#include <algorithm>
+
+#include "platform/paradox/text/TextTables.h"
+#include "platform/paradox/text/Utf8.h"
+
+namespace px {
+namespace {
+
+// One unit of text for comparison: a folded character, or a byte that is not
+// valid UTF-8 (kept apart so that it never matches a character).
+struct Unit {
+  bool valid;
+  char32_t value;
+  bool operator==(const Unit&) const = default;
+};
+
+Unit NextUnit(std::string_view text, size_t* pos) {
+  const size_t start = *pos;
+  const std::optional<char32_t> ch = NextUtf8(text, pos);
+  if (!ch) return {false, static_cast<unsigned char>(text[start])};
+  return {true, FoldCase(*ch)};
+}
+
+unsigned char AsciiLower(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
+}
+
+// Compares `a` from *pa with `b` from *pb, character by character, until
+// one of them ends; false at the first characters that differ. Searches
+// compare mostly ASCII names a record at a time, so two ASCII bytes are
+// compared on the spot.
+bool SameUntilOneEnds(std::string_view a, size_t* pa, std::string_view b, size_t* pb) {
+  while (*pa < a.size() && *pb < b.size()) {
+    const auto ca = static_cast<unsigned char>(a[*pa]);
+    const auto cb = static_cast<unsigned char>(b[*pb]);
+    if ((ca | cb) < 0x80) {
+      if (AsciiLower(ca) != AsciiLower(cb)) return false;
+      ++*pa;
+      ++*pb;
+    } else if (!(NextUnit(a, pa) == NextUnit(b, pb))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+char32_t FoldCase(char32_t ch) {
+  if (ch < 0x80) return (ch >= 'A' && ch <= 'Z') ? ch + ('a' - 'A') : ch;
+  const tables::CaseFoldPair* begin = tables::kCaseFold;
+  const tables::CaseFoldPair* end = tables::kCaseFold + tables::kCaseFoldCount;
+  const tables::CaseFoldPair* it = std::lower_bound(
+      begin, end, ch, [](const tables::CaseFoldPair& p, char32_t c) { return p.from < c; });
+  return (it != end && it->from == ch) ? it->to : ch;
+}
+
+std::string FoldCase(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  size_t pos = 0;
+  while (pos < utf8.size()) {
+    const size_t start = pos;
+    const std::optional<char32_t> ch = NextUtf8(utf8, &pos);
+    if (ch) {
+      AppendUtf8(FoldCase(*ch), &out);
+    } else {
+      out.push_back(utf8[start]);
+    }
+  }
+  return out;
+}
+
+bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
+  size_t pa = 0;
+  size_t pb = 0;
+  return SameUntilOneEnds(a, &pa, b, &pb) && pa == a.size() && pb == b.size();
+}
+
+bool StartsWithIgnoreCase(std::string_view text, std::string_view prefix) {
+  size_t pt = 0;
+  size_t pp = 0;
+  return SameUntilOneEnds(text, &pt, prefix, &pp) && pp == prefix.size();
+}
+
+}  // namespace px
