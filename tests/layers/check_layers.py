@@ -260,6 +260,39 @@ def self_test():
                          "LINK_LIBRARIES Qt6::Widgets\n")
         if check(layer_map, root):
             return ["a Qt header where Qt is linked fails: " + "; ".join(check(layer_map, root))]
+    return inner_folders_self_test()
+
+
+def inner_folders_self_test():
+    """A folder that may use another may link the libraries of its inner
+    folders; an inner folder may link only the inner folders its row names."""
+    with tempfile.TemporaryDirectory() as root:
+        def write(path, text):
+            os.makedirs(os.path.dirname(os.path.join(root, path)), exist_ok=True)
+            with open(os.path.join(root, path), "w", encoding="utf-8") as f:
+                f.write(text)
+
+        write("README.md", "| folder | holds | may use |\n|---|---|---|\n"
+                           "| `eng/` | x | nothing of ours |\n| `eng/low/` | x | nothing of ours |\n"
+                           "| `eng/high/` | x | `eng/low/` |\n| `top/` | y | `eng/` |\n")
+        for path in ("eng/low/Low.h", "eng/high/High.h", "top/Top.h"):
+            write(path, "#pragma once\n")
+        layer_map = os.path.join(root, "map.txt")
+
+        def write_map(low_links):
+            write("map.txt", f"target eng_low\nsource {root}/eng/low/Low.h\n"
+                             + "".join(f"LINK_LIBRARIES {t}\n" for t in low_links)
+                             + f"target eng_high\nsource {root}/eng/high/High.h\n"
+                             "LINK_LIBRARIES eng_low\n"
+                             f"target top\nsource {root}/top/Top.h\nLINK_LIBRARIES eng_high\n")
+
+        write_map([])
+        if check(layer_map, root):
+            return ["a folder linking an inner folder of one it may use fails: "
+                    + "; ".join(check(layer_map, root))]
+        write_map(["eng_high"])
+        if not any(p.startswith("eng/low (eng_low) links eng_high") for p in check(layer_map, root)):
+            return ["an inner folder linking a sibling above it passes"]
     return []
 
 
