@@ -364,6 +364,45 @@ TEST(HotJournalTest, OnlyAWritableOpenRollsBackAHalfWrittenPost) {
   }
 }
 
+// Whether the open rolled back a dead writer's post (pxtool recover says
+// so): an open that found the journal does, a handle that was already open
+// when the writer died rolls it back at its next post, which is no open's.
+TEST(HotJournalTest, OnlyTheOpenThatRollsBackAJournalSaysSo) {
+  std::vector<Row> rows;
+  for (int k = 0; k < 100; k += 2) rows.push_back(KeyedRow(k));
+  for (int n = 1;; ++n) {
+    ASSERT_LT(n, 100) << "no crash left a journal";
+    MemoryEnv env;
+    writetest::Create(env, kPath, Spec(), rows);
+    const Files before = writetest::Snapshot(env, kPath);
+    auto open_before = writetest::OpenWritable(env, kPath);
+    ASSERT_NE(open_before, nullptr);
+    EXPECT_FALSE(open_before->rolled_back_on_open());
+    ASSERT_TRUE(InsertCrashingAt(env, n, 5).has_value());
+    if (!env.Exists(kJournal)) continue;
+    const Files crashed = writetest::Snapshot(env, kPath);
+    const Bytes journal = *env.FileBytes(kJournal);
+
+    auto opened = writetest::OpenWritable(env, kPath);
+    ASSERT_NE(opened, nullptr);
+    EXPECT_TRUE(opened->rolled_back_on_open());
+    EXPECT_EQ(writetest::Snapshot(env, kPath), before);
+    opened.reset();
+    EXPECT_FALSE(writetest::OpenWritable(env, kPath)->rolled_back_on_open());
+
+    // The same crash again, found by the handle that was open all along.
+    env.SetFile(kPath, *crashed.db);
+    env.SetFile("/c/labels.px", *crashed.px);
+    env.SetFile("/c/labels.val", *crashed.val);
+    env.SetFile(kJournal, journal);
+    ASSERT_TRUE(InsertKey(*open_before, 7).ok());
+    EXPECT_FALSE(env.Exists(kJournal));
+    EXPECT_FALSE(open_before->rolled_back_on_open());
+    EXPECT_EQ(writetest::ReadRows(env, kPath).size(), rows.size() + 1);
+    return;
+  }
+}
+
 // A writer died mid-post, and then another program that knows nothing of
 // our journal added 60 records. Applying the journal now would write old
 // blocks over theirs and cut the files: the open refuses instead, and the

@@ -11,6 +11,7 @@
 #endif
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <set>
 
@@ -159,6 +160,61 @@ TEST_P(SharingTest, APostWaitsForAReaderAndSaysSoWhenItGivesUp) {
   EXPECT_NE(refused.message().find("wird gerade von einem anderen Programm gelesen"),
             std::string::npos)
       << refused.message();
+}
+
+// The generation tells the table layer when rows it showed may be out of
+// date: it moves with every change of what this handle shows, its own posts
+// and re-reads of another's, and stays when a look finds nothing new or a
+// post is refused before it writes.
+TEST_P(SharingTest, TheGenerationMovesExactlyWhenWhatTheHandleShowsChanges) {
+  struct Step {
+    const char* what;
+    std::function<px::Status()> act;
+    bool moves;
+  };
+  px::Record fresh;
+  const std::vector<Step> steps = {
+      {"a read span with nothing new",
+       [&] {
+         px::TableReadSpan span(*a_);
+         return span.status();
+       },
+       false},
+      {"a re-read with nothing new", [&] { return a_->ReReadIfChanged(); }, false},
+      {"a record lock with nothing new",
+       [&] {
+         px::Status locked = a_->LockRecord(1, Encode(KeyedRow(2)), &fresh);
+         a_->UnlockRecord();
+         return locked;
+       },
+       false},
+      {"its own insert", [&] { return a_->Insert(Encode(KeyedRow(1))).status(); }, true},
+      {"its own update",
+       [&] { return a_->Update(1, Encode(KeyedRow(1)), Encode(KeyedRow(1, "a"))).status(); },
+       true},
+      {"its own delete", [&] { return a_->Delete(1, Encode(KeyedRow(1, "a"))); }, true},
+      {"another's insert, not yet looked at",
+       [&] { return b_->Insert(Encode(KeyedRow(3))).status(); }, false},
+      {"the re-read that finds it", [&] { return a_->ReReadIfChanged(); }, true},
+      {"another's delete, found by a read span",
+       [&] {
+         PX_RETURN_IF_ERROR(b_->Delete(1, Encode(KeyedRow(3))));
+         px::TableReadSpan span(*a_);
+         return span.status();
+       },
+       true},
+  };
+  for (const Step& step : steps) {
+    const uint64_t before = a_->generation();
+    const px::Status status = step.act();
+    ASSERT_TRUE(status.ok()) << step.what << ": " << status.message();
+    EXPECT_EQ(a_->generation() != before, step.moves) << step.what;
+  }
+  // A post refused before it writes leaves what the handle shows as it was.
+  const uint64_t before = a_->generation();
+  EXPECT_EQ(a_->Insert(Encode(KeyedRow(2))).status().code(), StatusCode::kKeyViolation);
+  EXPECT_EQ(a_->Insert(Bytes(3)).status().code(), StatusCode::kInvalidValue);
+  EXPECT_EQ(a_->generation(), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Envs, SharingTest, ::testing::Bool(),
