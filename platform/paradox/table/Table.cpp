@@ -46,8 +46,9 @@ StatusOr<std::unique_ptr<Table>> Table::Open(Env& env, const std::string& given_
   // writer; the journal's name the writer looks up beside the resolved table,
   // which may lie in another folder.
   table->companions_ = CompanionFiles::Find(env, db_path);
-  table->writer_ = std::make_unique<TableWriter>(*table, env, *table->file_, table->structure_,
-                                                 table->companions_);
+  WriterHost& host = *table;
+  table->writer_ = std::make_unique<TableWriter>(host, env, *table->file_, table->structure_,
+                                                 table->companions_, options.read_only);
   PX_RETURN_IF_ERROR(table->writer_->BeginOpen());
   PX_RETURN_IF_ERROR(table->ReadStructure([&](const TableHeader& header) {
     if (!options.read_only && header.write_protected) {

@@ -18,7 +18,9 @@
 #include "platform/paradox/table/BlockChain.h"
 #include "platform/paradox/table/CompanionFiles.h"
 #include "platform/paradox/table/PrimaryIndex.h"
+#include "platform/paradox/table/Record.h"
 #include "platform/paradox/table/TableStructure.h"
+#include "platform/paradox/table/WriterHost.h"
 
 namespace px {
 
@@ -40,14 +42,6 @@ struct FieldInfo {
   FieldValue default_value;  // from the .VAL; null: none
 };
 
-// The stored bytes of one record and where they were found.
-struct Record {
-  std::vector<uint8_t> bytes;
-  uint64_t ordinal = 0;  // position in key (chain) order, from 0
-  uint16_t block = 0;    // data block holding it
-  uint32_t slot = 0;     // position inside that block, from 0
-};
-
 // An open Paradox table (.DB with its .PX, .VAL and .MB).
 //
 // Opening reads the header, walks the block chain (block numbers and counts,
@@ -56,7 +50,7 @@ struct Record {
 // read on demand in key order, which is the order of the chain. Blocks are
 // cached (BlockCache), so reading records in order reads every block once,
 // and blocks that lie one after the other in the file with one read call.
-class Table {
+class Table : private WriterHost {
  public:
   static StatusOr<std::unique_ptr<Table>> Open(Env& env, const std::string& db_path,
                                                const OpenOptions& options);
@@ -65,7 +59,7 @@ class Table {
   Table& operator=(const Table&) = delete;
 
   // Schema.
-  const std::string& path() const { return path_; }
+  const std::string& path() const override { return path_; }
   const std::vector<FieldInfo>& fields() const { return fields_; }
   size_t key_field_count() const { return structure_.header.key_field_count; }
   TableLevel level() const { return structure_.header.level; }
@@ -84,12 +78,12 @@ class Table {
   // this handle's own posts keep their own copy of the index up to date.
   const PrimaryIndex* primary_index() const { return primary_index_.get(); }
   const ValidityChecks* validity_checks() const { return validity_checks_.get(); }
-  const RecordCodec& codec() const { return *codec_; }
+  const RecordCodec& codec() const override { return *codec_; }
 
   // Records.
   uint64_t RecordCount() const { return structure_.header.num_records; }
   // The record at `ordinal` (0-based, key order); kRecordNotFound past the end.
-  Status ReadRecord(uint64_t ordinal, Record* record);
+  Status ReadRecord(uint64_t ordinal, Record* record) override;
   StatusOr<FieldValue> Value(const Record& record, size_t field) const;
   // Reads and decodes every field of the record at `ordinal`.
   Status ReadValues(uint64_t ordinal, std::vector<FieldValue>* values);
@@ -138,17 +132,13 @@ class Table {
   // in the middle of a post.
   bool rolled_back_on_open() const;
 
-  // For the writer, which holds the write lock while it calls these.
-  //
-  // Reads header, chain, free list and .PX again; a table another program
-  // has restructured is refused. On failure the table shows no records until
-  // a later re-read succeeds.
-  Status ReReadStructure(Env& env);
-  // Blocks read before may be older than what the header says now.
-  void DropCachedBlocks();
-
  private:
   Table() = default;
+
+  // What its writer needs (WriterHost), for it alone.
+  const std::string& field_name(size_t field) const override { return fields_[field].name; }
+  Status ReReadStructure(Env& env) override;
+  void DropCachedBlocks() override;
 
   // Decides after the header has been read whether the rest is read at all.
   using HeaderCheck = std::function<Status(const TableHeader& header)>;

@@ -7,7 +7,6 @@
 #include "platform/paradox/commit/RollbackJournal.h"
 #include "platform/paradox/format/Cipher.h"
 #include "platform/paradox/table/CompanionFiles.h"
-#include "platform/paradox/table/Table.h"
 
 namespace px {
 namespace {
@@ -28,9 +27,10 @@ void WriteChangedSpan(AtomicPost& post, size_t file, const std::vector<uint8_t>&
 
 }  // namespace
 
-TableWriter::TableWriter(Table& table, Env& env, File& file, TableStructure& structure,
-                         const CompanionFiles& companions)
-    : t_(table),
+TableWriter::TableWriter(WriterHost& table, Env& env, File& file, TableStructure& structure,
+                         const CompanionFiles& companions, bool read_only)
+    : table_(table),
+      read_only_(read_only),
       env_(env),
       file_(file),
       structure_(structure),
@@ -43,7 +43,7 @@ const std::vector<std::string>& TableWriter::ResolvedPaths() {
   // The journal names the files as they really are, so that it is found and
   // understood under every name of the table.
   if (resolved_paths_.empty()) {
-    resolved_paths_.push_back(env_.ResolvedPath(t_.path()));
+    resolved_paths_.push_back(env_.ResolvedPath(table_.path()));
     if (!px_path_.empty()) resolved_paths_.push_back(env_.ResolvedPath(px_path_));
     if (!val_path_.empty()) resolved_paths_.push_back(env_.ResolvedPath(val_path_));
   }
@@ -67,10 +67,10 @@ Status TableWriter::Post(const Change& change, uint64_t* ordinal) {
   ReleaseWriteLockOnExit unlock{*this};
   PX_RETURN_IF_ERROR(ReReadIfChangedUnderLock());
   PX_RETURN_IF_ERROR(PrepareForWriting());
-  t_.DropCachedBlocks();
+  table_.DropCachedBlocks();
 
   for (int attempt = 0;; ++attempt) {
-    ChainEditor editor(file_, t_.path(), structure_.header, structure_.chain,
+    ChainEditor editor(file_, table_.path(), structure_.header, structure_.chain,
                        structure_.free_blocks, key_length_, index_ ? &*index_ : nullptr);
     const uint32_t auto_increment = structure_.header.auto_increment;
     Position where;
@@ -144,7 +144,7 @@ Status TableWriter::Commit(const ChainEditor& editor) {
 
   h.raw = std::move(header);
   structure_.file_size = file_end;
-  t_.DropCachedBlocks();
+  table_.DropCachedBlocks();
   ++generation_;
   if (index_) index_->Committed(std::move(index_header));
   return Status::Ok();
@@ -231,12 +231,12 @@ Status TableWriter::LockRecord(uint64_t ordinal, std::span<const uint8_t> record
   // A record that could not be posted should not be edited either.
   PX_RETURN_IF_ERROR(PrepareForWriting());
   PX_RETURN_IF_ERROR(locks_.LockRecord(LockHash(record)));
-  t_.DropCachedBlocks();
-  ChainEditor reader(file_, t_.path(), structure_.header, structure_.chain,
+  table_.DropCachedBlocks();
+  ChainEditor reader(file_, table_.path(), structure_.header, structure_.chain,
                      structure_.free_blocks, key_length_, nullptr);
   Position p;
   Status found = FindRecord(reader, ordinal, record, &p);
-  if (found.ok()) found = t_.ReadRecord(OrdinalOf(p.chain_index, p.slot), fresh);
+  if (found.ok()) found = table_.ReadRecord(OrdinalOf(p.chain_index, p.slot), fresh);
   if (!found.ok()) locks_.UnlockRecord();
   return found;
 }

@@ -16,12 +16,12 @@
 #include "platform/paradox/table/ChainEditor.h"
 #include "platform/paradox/table/CompanionFiles.h"
 #include "platform/paradox/table/IndexTree.h"
+#include "platform/paradox/table/TableStructure.h"
+#include "platform/paradox/table/WriterHost.h"
 
 namespace px {
 
-class Table;
 struct Record;
-struct TableStructure;
 
 // The write side of an open table: sharing (locks, the journal of a dead
 // writer), the checks that decide whether we may change the table at all,
@@ -30,8 +30,8 @@ class TableWriter {
  public:
   // `file` and `structure` are the table's own: each post changes them;
   // `companions` are the table's files beside its .DB.
-  TableWriter(Table& table, Env& env, File& file, TableStructure& structure,
-              const CompanionFiles& companions);
+  TableWriter(WriterHost& table, Env& env, File& file, TableStructure& structure,
+              const CompanionFiles& companions, bool read_only);
   ~TableWriter();
   TableWriter(const TableWriter&) = delete;
   TableWriter& operator=(const TableWriter&) = delete;
@@ -135,7 +135,8 @@ class TableWriter {
   Status KeyViolation() const;
   Status Gone() const;
 
-  Table& t_;
+  WriterHost& table_;
+  const bool read_only_;
   Env& env_;
   File& file_;
   TableStructure& structure_;

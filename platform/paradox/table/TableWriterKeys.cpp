@@ -6,7 +6,7 @@
 
 #include "platform/paradox/base/ByteCoding.h"
 #include "platform/paradox/base/MessageNumbers.h"
-#include "platform/paradox/table/Table.h"
+#include "platform/paradox/table/Record.h"
 
 namespace px {
 
@@ -27,13 +27,13 @@ void TableWriter::AssignAutoIncrement(std::vector<uint8_t>& record, bool fill_bl
 
 Status TableWriter::KeyViolation() const {
   return Status(StatusCode::kKeyViolation,
-                "Schlüsselverletzung: In der Tabelle '" + t_.path() +
+                "Schlüsselverletzung: In der Tabelle '" + table_.path() +
                     "' gibt es bereits einen Datensatz mit diesem Schlüssel.");
 }
 
 Status TableWriter::Gone() const {
   return Status(StatusCode::kRecordNotFound,
-                "Der Datensatz ist in der Tabelle '" + t_.path() +
+                "Der Datensatz ist in der Tabelle '" + table_.path() +
                     "' nicht vorhanden; vielleicht hat ein anderes Programm ihn gelöscht oder "
                     "seinen Schlüssel geändert.");
 }
@@ -136,16 +136,16 @@ Status TableWriter::FindUnkeyed(uint64_t ordinal, std::span<const uint8_t> recor
     position->found = true;
   };
   Record current;
-  if (ordinal < t_.RecordCount()) {
-    PX_RETURN_IF_ERROR(t_.ReadRecord(ordinal, &current));
+  if (ordinal < structure_.header.num_records) {
+    PX_RETURN_IF_ERROR(table_.ReadRecord(ordinal, &current));
     if (std::equal(record.begin(), record.end(), current.bytes.begin(), current.bytes.end())) {
       locate(ordinal);
       return Status::Ok();
     }
   }
   // Another program has moved it: the first record with the same bytes.
-  for (uint64_t at = 0; at < t_.RecordCount(); ++at) {
-    PX_RETURN_IF_ERROR(t_.ReadRecord(at, &current));
+  for (uint64_t at = 0; at < structure_.header.num_records; ++at) {
+    PX_RETURN_IF_ERROR(table_.ReadRecord(at, &current));
     if (std::equal(record.begin(), record.end(), current.bytes.begin(), current.bytes.end())) {
       locate(at);
       return Status::Ok();

@@ -6,7 +6,6 @@
 
 #include "platform/paradox/commit/BdeLockFiles.h"
 #include "platform/paradox/commit/RollbackJournal.h"
-#include "platform/paradox/table/Table.h"
 
 namespace px {
 
@@ -43,7 +42,7 @@ Status TableWriter::BeginRead() {
   }
   // Blocks read outside a span may be older than what the header says now,
   // even when the counters came round to the same values.
-  t_.DropCachedBlocks();
+  table_.DropCachedBlocks();
   read_depth_ = 1;
   return Status::Ok();
 }
@@ -54,13 +53,13 @@ void TableWriter::EndRead() {
 }
 
 Status TableWriter::TakeWriteLockToChange(bool exclusive) {
-  if (t_.read_only()) {
+  if (read_only_) {
     return Status(StatusCode::kReadOnly,
-                  "Die Tabelle '" + t_.path() + "' ist nur zum Lesen geöffnet.");
+                  "Die Tabelle '" + table_.path() + "' ist nur zum Lesen geöffnet.");
   }
   // Checked before anything is written (a dead writer's journal included):
   // the label application's engine would not see it.
-  PX_RETURN_IF_ERROR(BdeLockFiles::CheckNotInUse(env_, ResolvedPaths()[0], t_.path()));
+  PX_RETURN_IF_ERROR(BdeLockFiles::CheckNotInUse(env_, ResolvedPaths()[0], table_.path()));
   return TakeWriteLock(exclusive);
 }
 
@@ -78,10 +77,10 @@ Status TableWriter::TakeWriteLock(bool exclusive) {
     if (!env_.Exists(journal_path_)) return Status::Ok();
     // We hold the lock, so no writer is at work: the journal's writer died
     // in the middle of a post, and the table files may be half written.
-    if (t_.read_only()) {
+    if (read_only_) {
       locks_.Unlock();
       return Status(StatusCode::kCorrupt,
-                    TableLocks::InterruptedChange(t_.path(), journal_path_) +
+                    TableLocks::InterruptedChange(table_.path(), journal_path_) +
                         " Öffnen Sie sie einmal mit Schreibrecht, damit die unvollständige "
                         "Änderung zurückgenommen wird.");
     }

@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "platform/paradox/env/FileReading.h"
-#include "platform/paradox/table/Table.h"
 
 namespace px {
 
@@ -33,7 +32,7 @@ Status TableWriter::ReReadNow() {
   index_.reset();
   // Until a re-read succeeds the table shows no records, and every change
   // tries to re-read first.
-  PX_RETURN_IF_ERROR(t_.ReReadStructure(env_));
+  PX_RETURN_IF_ERROR(table_.ReReadStructure(env_));
   stale_ = false;
   return Status::Ok();
 }

@@ -5,19 +5,20 @@
 
 #include "platform/paradox/base/MessageNumbers.h"
 #include "platform/paradox/format/DamageRules.h"
+#include "platform/paradox/format/RecordCodec.h"
 #include "platform/paradox/table/CompanionFiles.h"
-#include "platform/paradox/table/Table.h"
+#include "platform/paradox/table/Record.h"
 #include "platform/paradox/text/SortOrder.h"
 
 namespace px {
 
 Status TableWriter::Refuse(const std::string& why) const {
   return Status(StatusCode::kUnsupported,
-                "Die Tabelle '" + t_.path() + "' kann nicht sicher geändert werden: " + why + ".");
+                "Die Tabelle '" + table_.path() + "' kann nicht sicher geändert werden: " + why + ".");
 }
 
 Status TableWriter::CheckNoSecondaryIndex() const {
-  const std::string found = CompanionFiles::FindSecondaryIndex(env_, t_.path());
+  const std::string found = CompanionFiles::FindSecondaryIndex(env_, table_.path());
   if (found.empty()) return Status::Ok();
   return Refuse("zu ihr gehört der Sekundärindex '" + found +
                 "', den diese Anwendung nicht fortschreiben kann");
@@ -26,7 +27,7 @@ Status TableWriter::CheckNoSecondaryIndex() const {
 Status TableWriter::PrepareForWriting() {
   if (prepared_) return Status::Ok();
   const TableHeader& h = structure_.header;
-  if (auto rebuild = damage::RebuildRequired(t_.path(), h.modified_flags1, h.modified_flags2)) {
+  if (auto rebuild = damage::RebuildRequired(table_.path(), h.modified_flags1, h.modified_flags2)) {
     return Status(StatusCode::kCorrupt, *rebuild);
   }
   if (h.index_update_required != 0) return Refuse("sie ist als neu aufzubauen markiert");
@@ -45,7 +46,7 @@ Status TableWriter::PrepareForWriting() {
     if (h.fields[i].type == FieldType::kAutoIncrement) auto_increment_field_ = i;
   }
   if (h.keyed()) {
-    if (px_path_.empty()) return Status(StatusCode::kCorrupt, damage::IndexMissing(t_.path()));
+    if (px_path_.empty()) return Status(StatusCode::kCorrupt, damage::IndexMissing(table_.path()));
     // Without the driver's order a record could land where the label
     // application never looks for it.
     if (alpha_key && !SortOrder::ForName(h.sort_order_name).known()) {
@@ -91,13 +92,13 @@ Status TableWriter::PrepareForWriting() {
           !std::ranges::equal(leaves[leaf].key, block.first_key)) {
         return Status(StatusCode::kCorrupt, "Der Primärindex '" + px_path_ +
                                                 "' passt nicht zu den Blöcken der Tabelle '" +
-                                                t_.path() + "'.");
+                                                table_.path() + "'.");
       }
       ++leaf;
     }
     if (leaf != leaves.size()) {
       return Status(StatusCode::kCorrupt, "Der Primärindex '" + px_path_ +
-                                              "' nennt mehr Blöcke als die Tabelle '" + t_.path() +
+                                              "' nennt mehr Blöcke als die Tabelle '" + table_.path() +
                                               "'.");
     }
     index_.emplace(std::move(tree.value()));
@@ -110,7 +111,7 @@ Status TableWriter::PrepareForWriting() {
 Status TableWriter::CheckBlockCounts() const {
   const TableHeader& h = structure_.header;
   if (auto why = damage::MaxBlocksMismatch(h.file_blocks, h.max_blocks)) {
-    return Status(StatusCode::kCorrupt, damage::TableDamaged(t_.path(), *why));
+    return Status(StatusCode::kCorrupt, damage::TableDamaged(table_.path(), *why));
   }
   std::vector<bool> reached(size_t{h.file_blocks} + 1, false);
   for (const ChainBlock& block : structure_.chain) reached[block.number] = true;
@@ -121,7 +122,7 @@ Status TableWriter::CheckBlockCounts() const {
   }
   if (lost.empty()) return Status::Ok();
   return Status(StatusCode::kCorrupt,
-                damage::TableDamaged(t_.path(), damage::LostBlocks(lost, 10)));
+                damage::TableDamaged(table_.path(), damage::LostBlocks(lost, 10)));
 }
 
 // A post touches one block, but finds it through all of them: a key out of
@@ -136,21 +137,21 @@ Status TableWriter::CheckRecords() {
   std::optional<damage::KeySequence> keys;
   if (key_order_) keys.emplace(*key_order_, h.sort_order_name);
   Record record;
-  for (uint64_t ordinal = 0; ordinal < t_.RecordCount(); ++ordinal) {
-    PX_RETURN_IF_ERROR(t_.ReadRecord(ordinal, &record));
+  for (uint64_t ordinal = 0; ordinal < structure_.header.num_records; ++ordinal) {
+    PX_RETURN_IF_ERROR(table_.ReadRecord(ordinal, &record));
     if (keys) {
       if (auto problem = keys->Next(record.block, record.slot, record.bytes)) {
-        return Status(StatusCode::kCorrupt, damage::TableDamaged(t_.path(), problem->why));
+        return Status(StatusCode::kCorrupt, damage::TableDamaged(table_.path(), problem->why));
       }
     }
-    if (blobs) PX_RETURN_IF_ERROR(damage::CheckBlobValues(t_.codec(), h.fields, record.bytes));
+    if (blobs) PX_RETURN_IF_ERROR(damage::CheckBlobValues(table_.codec(), h.fields, record.bytes));
   }
   return Status::Ok();
 }
 
 Status TableWriter::CheckSize(std::span<const uint8_t> record) const {
   if (record.size() == structure_.header.record_size) return Status::Ok();
-  return Status(StatusCode::kInvalidValue, "Ein Datensatz der Tabelle '" + t_.path() + "' hat " +
+  return Status(StatusCode::kInvalidValue, "Ein Datensatz der Tabelle '" + table_.path() + "' hat " +
                                                N(structure_.header.record_size) + " Bytes, nicht " +
                                                N(record.size()) + ".");
 }
@@ -169,7 +170,7 @@ Status TableWriter::CheckBlobs(std::span<const uint8_t> record,
       if (std::equal(bytes.begin(), bytes.end(), old_bytes.begin())) continue;
     }
     return Status(StatusCode::kUnsupported,
-                  "Der Wert des Feldes '" + t_.fields()[i].name + "' in der Tabelle '" + t_.path() +
+                  "Der Wert des Feldes '" + table_.field_name(i) + "' in der Tabelle '" + table_.path() +
                       "' ist zu lang: Werte in der BLOB-Datei (.mb) schreibt diese Anwendung "
                       "nicht.");
   }
