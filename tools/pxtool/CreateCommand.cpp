@@ -1,19 +1,13 @@
 #include <algorithm>
 #include <charconv>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <string>
 
 #include "platform/paradox/create/TableCreator.h"
 #include "platform/paradox/create/TableLayout.h"
-#include "platform/paradox/text/CaseFold.h"
 #include "tools/pxtool/Command.h"
-#include "tools/pxtool/CsvReader.h"
+#include "tools/pxtool/CsvRecordSource.h"
 #include "tools/pxtool/FieldListParser.h"
-#include "tools/pxtool/SortedRecords.h"
-#include "tools/pxtool/Utf8Path.h"
-#include "tools/pxtool/ValueParser.h"
 
 namespace pxtool {
 namespace {
@@ -24,8 +18,6 @@ constexpr const char* kFieldHelp =
     "im Datensatz); ! Pflichtfeld, =WERT Vorgabewert (wie dump ihn schreibt).\n"
     "Die CSV-Datei hat das Format von dump --format csv: eine Kopfzeile mit Feldnamen, leere "
     "Felder sind leer; pxtool sortiert die Datensätze nach dem Schlüssel.\n";
-
-constexpr uintmax_t kMaxCsvBytes = uintmax_t{4} << 30;
 
 struct CreateArguments {
   std::string table;
@@ -117,122 +109,6 @@ bool Parse(const std::vector<std::string>& args, CreateArguments* parsed, std::o
   return true;
 }
 
-// The records of a CSV file, handed out in the table's key order. The file is
-// read once, a row at a time; each row becomes its stored record at once, and
-// the records are put in order in bounded memory, so that a file of any size
-// takes about the same memory.
-class CsvRecords : public px::RecordSource {
- public:
-  explicit CsvRecords(const px::TableLayout& layout)
-      : layout_(layout),
-        sorted_(layout.record_size(),
-                [&layout](std::span<const uint8_t> a, std::span<const uint8_t> b) {
-                  return layout.keyed() ? layout.key_order().Compare(a, b) : 0;
-                }) {}
-
-  px::StatusOr<bool> Next(std::vector<px::FieldValue>* values) override {
-    std::span<const uint8_t> record;
-    size_t line = 0;
-    std::string why;
-    if (!sorted_.Next(&record, &line, &why)) {
-      if (why.empty()) return false;
-      return px::Status(px::StatusCode::kIoError, Refusal(why));
-    }
-    if (layout_.keyed()) {
-      const px::KeyOrder& keys = layout_.key_order();
-      if (previous_line_ != 0 && keys.Compare(previous_key_, record) == 0) {
-        return px::Status(px::StatusCode::kKeyViolation,
-                          Refusal("die Zeilen " + std::to_string(previous_line_) + " und " +
-                                  std::to_string(line) + " haben denselben Schlüssel"));
-      }
-      previous_key_.assign(record.begin(), record.begin() + keys.key_length());
-    }
-    previous_line_ = line;
-    PX_RETURN_IF_ERROR(layout_.codec().DecodeRecord(record, values));
-    return true;
-  }
-
-  // Reads every row and puts the records in order; false after a message on `err`.
-  bool Load(const std::string& path, std::ostream& err) {
-    path_ = path;
-    // A table holds at most 65535 blocks of 32 KiB; a CSV file far larger
-    // than that is no table's records.
-    std::error_code error;
-    const uintmax_t size = std::filesystem::file_size(Utf8Path(path), error);
-    if (!error && size > kMaxCsvBytes) return Fail(err, "die Datei ist größer als 4 GiB");
-    std::ifstream in(Utf8Path(path), std::ios::binary);
-    if (!in) {
-      err << "pxtool: Die Datei '" << path << "' kann nicht gelesen werden.\n";
-      return false;
-    }
-    CsvRowReader reader(in);
-    CsvRow row;
-    std::string why;
-    if (!reader.Next(&row, &why)) {
-      return Fail(err, why.empty() ? "die Kopfzeile mit den Feldnamen fehlt" : why);
-    }
-    const auto& fields = layout_.definition().fields;
-    std::vector<size_t> column_field;  // field of each column
-    for (const std::string& name : row.fields) {
-      const auto field = std::find_if(fields.begin(), fields.end(), [&](const auto& f) {
-        return px::EqualsIgnoreCase(f.name, name);
-      });
-      if (field == fields.end()) {
-        return Fail(err, "die Spalte '" + name + "' ist kein Feld der Tabelle");
-      }
-      const size_t index = static_cast<size_t>(field - fields.begin());
-      if (std::find(column_field.begin(), column_field.end(), index) != column_field.end()) {
-        return Fail(err, "das Feld '" + field->name + "' steht zweimal in der Kopfzeile");
-      }
-      column_field.push_back(index);
-    }
-
-    std::vector<px::FieldValue> values(fields.size());
-    std::vector<uint8_t> record(layout_.record_size());
-    while (reader.Next(&row, &why)) {
-      const std::string where = "Zeile " + std::to_string(row.line) + ": ";
-      if (row.fields.size() != column_field.size()) {
-        return Fail(err, where + std::to_string(row.fields.size()) + " Spalten statt " +
-                             std::to_string(column_field.size()));
-      }
-      std::fill(values.begin(), values.end(), px::FieldValue::Null());
-      for (size_t c = 0; c < row.fields.size(); ++c) {
-        const size_t f = column_field[c];
-        if (!ParseValue(fields[f].type, row.fields[c], &values[f], &why)) {
-          return Fail(err, where + "Feld '" + fields[f].name + "': " + why);
-        }
-      }
-      // The record as stored: its key decides the order.
-      std::fill(record.begin(), record.end(), 0);
-      for (size_t f = 0; f < fields.size(); ++f) {
-        px::Status encoded = layout_.codec().Encode(f, values[f], record);
-        if (!encoded.ok()) return Fail(err, where + encoded.message());
-      }
-      if (!sorted_.Add(record, row.line, &why)) return Fail(err, why);
-    }
-    if (!why.empty()) return Fail(err, why);
-    if (!sorted_.Finish(&why)) return Fail(err, why);
-    return true;
-  }
-
-  size_t size() const { return sorted_.size(); }
-
- private:
-  std::string Refusal(const std::string& why) const {
-    return "Die Datensätze in '" + path_ + "' passen nicht: " + why + ".";
-  }
-  bool Fail(std::ostream& err, const std::string& why) const {
-    err << "pxtool: " << Refusal(why) << "\n";
-    return false;
-  }
-
-  const px::TableLayout& layout_;
-  std::string path_;
-  SortedRecords sorted_;
-  std::vector<uint8_t> previous_key_;
-  size_t previous_line_ = 0;  // 0: none yet
-};
-
 }  // namespace
 
 int RunCreate(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -251,7 +127,7 @@ int RunCreate(const std::vector<std::string>& args, std::ostream& out, std::ostr
     err << "pxtool: " << layout.status().message() << "\n";
     return kExitFailure;
   }
-  CsvRecords records(layout.value());
+  CsvRecordSource records(layout.value());
   if (!arguments.records.empty() && !records.Load(arguments.records, err)) {
     return kExitFailure;
   }

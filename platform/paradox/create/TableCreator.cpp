@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #include "platform/paradox/base/ByteCoding.h"
 #include "platform/paradox/create/NewTableFiles.h"
@@ -30,14 +31,19 @@ std::vector<uint8_t> EmptyBlobFile() {
 }
 
 // Streams records into full data blocks, chained 1..n in the order they
-// come, and hands each block's first key to the index.
+// come, and hands each block's first key to the index. Finished blocks are
+// gathered and written kWriteBytes at a time: a write per 2 KiB block made
+// the system calls a large part of a bulk load.
 class BulkLoader {
  public:
+  static constexpr size_t kWriteBytes = size_t{256} << 10;
+
   BulkLoader(const TableLayout& layout, File& db, IndexBuilder* index)
       : layout_(layout),
         db_(db),
         index_(index),
-        block_(layout.block_size(), 0),
+        blocks_per_write_(std::max<size_t>(1, kWriteBytes / layout.block_size())),
+        pending_(blocks_per_write_ * layout.block_size(), 0),
         record_(layout.record_size(), 0) {}
 
   Status Load(RecordSource& records) {
@@ -50,8 +56,20 @@ class BulkLoader {
       PX_RETURN_IF_ERROR(CheckKey());
       PX_RETURN_IF_ERROR(Append());
     }
-    if (in_block_ > 0) PX_RETURN_IF_ERROR(WriteBlock(/*last=*/true));
-    return Status::Ok();
+    return Finish();
+  }
+
+  Status Load(StoredRecordSource& records) {
+    std::span<const uint8_t> record;
+    while (true) {
+      auto more = records.Next(&record);
+      if (!more.ok()) return more.status();
+      if (!more.value()) break;
+      PX_RETURN_IF_ERROR(Take(record));
+      PX_RETURN_IF_ERROR(CheckKey());
+      PX_RETURN_IF_ERROR(Append());
+    }
+    return Finish();
   }
 
   TableCounts counts() const { return counts_; }
@@ -69,30 +87,78 @@ class BulkLoader {
                                                    std::to_string(fields.size()) + " Felder");
     }
     if (auto counter = layout_.auto_increment_field()) {
-      // A blank Autoincrement field gets the next number, as BDE gives it.
-      FieldValue& value = values[*counter];
-      if (value.is_null()) {
-        value = FieldValue::Integer(int64_t{counts_.auto_increment} + 1);
-      } else if (value.kind() == FieldValue::Kind::kInteger && value.integer() <= 0) {
-        return Refuse(StatusCode::kInvalidValue,
-                      "ein Zähler beginnt bei 1, nicht bei " + std::to_string(value.integer()));
-      }
+      PX_RETURN_IF_ERROR(NumberCounter(values[*counter]));
     }
     std::fill(record_.begin(), record_.end(), 0);
     for (size_t i = 0; i < values.size(); ++i) {
-      if (fields[i].required && values[i].is_null()) {
-        return Refuse(StatusCode::kInvalidValue,
-                      "das Feld '" + fields[i].name + "' muss einen Wert haben");
-      }
-      Status encoded = layout_.codec().Encode(i, values[i], record_);
-      if (!encoded.ok()) {
-        return Status(encoded.code(), "Datensatz " + std::to_string(counts_.records + 1) + ": " +
-                                          encoded.message());
+      PX_RETURN_IF_ERROR(RequireValue(i, values[i]));
+      PX_RETURN_IF_ERROR(EncodeField(i, values[i]));
+    }
+    if (auto counter = layout_.auto_increment_field()) NoteCounter(values[*counter]);
+    return Status::Ok();
+  }
+
+  // A stored record gets the checks Encode gives its values; only the
+  // fields those checks look at are decoded.
+  Status Take(std::span<const uint8_t> record) {
+    if (record.size() != record_.size()) {
+      return Refuse(StatusCode::kInvalidValue, std::to_string(record.size()) +
+                                                   " Bytes für einen Datensatz von " +
+                                                   std::to_string(record_.size()) + " Bytes");
+    }
+    std::copy(record.begin(), record.end(), record_.begin());
+    std::optional<FieldValue> counter_value;
+    if (auto counter = layout_.auto_increment_field()) {
+      auto decoded = layout_.codec().Decode(*counter, record_);
+      if (!decoded.ok()) return decoded.status();
+      counter_value = std::move(decoded.value());
+      PX_RETURN_IF_ERROR(NumberCounter(*counter_value));
+    }
+    const auto& fields = layout_.definition().fields;
+    for (size_t i = 0; i < fields.size(); ++i) {
+      if (i == layout_.auto_increment_field()) {
+        PX_RETURN_IF_ERROR(RequireValue(i, *counter_value));
+        PX_RETURN_IF_ERROR(EncodeField(i, *counter_value));
+      } else if (fields[i].required) {
+        auto decoded = layout_.codec().Decode(i, record_);
+        if (!decoded.ok()) return decoded.status();
+        PX_RETURN_IF_ERROR(RequireValue(i, decoded.value()));
       }
     }
-    if (auto counter = layout_.auto_increment_field(); counter && !values[*counter].is_null()) {
-      counts_.auto_increment =
-          std::max(counts_.auto_increment, static_cast<uint32_t>(values[*counter].integer()));
+    if (counter_value) NoteCounter(*counter_value);
+    return Status::Ok();
+  }
+
+  // A blank Autoincrement field gets the next number, as BDE gives it.
+  Status NumberCounter(FieldValue& value) const {
+    if (value.is_null()) {
+      value = FieldValue::Integer(int64_t{counts_.auto_increment} + 1);
+    } else if (value.kind() == FieldValue::Kind::kInteger && value.integer() <= 0) {
+      return Refuse(StatusCode::kInvalidValue,
+                    "ein Zähler beginnt bei 1, nicht bei " + std::to_string(value.integer()));
+    }
+    return Status::Ok();
+  }
+
+  void NoteCounter(const FieldValue& value) {
+    if (value.is_null()) return;
+    counts_.auto_increment =
+        std::max(counts_.auto_increment, static_cast<uint32_t>(value.integer()));
+  }
+
+  Status RequireValue(size_t i, const FieldValue& value) const {
+    const FieldDefinition& field = layout_.definition().fields[i];
+    if (field.required && value.is_null()) {
+      return Refuse(StatusCode::kInvalidValue, "das Feld '" + field.name + "' muss einen Wert haben");
+    }
+    return Status::Ok();
+  }
+
+  Status EncodeField(size_t i, const FieldValue& value) {
+    Status encoded = layout_.codec().Encode(i, value, record_);
+    if (!encoded.ok()) {
+      return Status(encoded.code(),
+                    "Datensatz " + std::to_string(counts_.records + 1) + ": " + encoded.message());
     }
     return Status::Ok();
   }
@@ -122,8 +188,14 @@ class BulkLoader {
     return Status::Ok();
   }
 
+  // The block being filled, in the gathered ones.
+  std::span<uint8_t> Block() {
+    return std::span(pending_).subspan(pending_blocks_ * layout_.block_size(),
+                                       layout_.block_size());
+  }
+
   Status Append() {
-    if (in_block_ == layout_.records_per_block()) PX_RETURN_IF_ERROR(WriteBlock(/*last=*/false));
+    if (in_block_ == layout_.records_per_block()) PX_RETURN_IF_ERROR(EndBlock(/*last=*/false));
     if (in_block_ == 0) {
       if (counts_.blocks == TableLayout::kMaxBlocks) {
         return Refuse(StatusCode::kUnsupported,
@@ -132,45 +204,65 @@ class BulkLoader {
       ++counts_.blocks;
     }
     std::copy(record_.begin(), record_.end(),
-              block_.begin() + DataBlock::kHeaderSize + size_t{in_block_} * record_.size());
+              Block().begin() + DataBlock::kHeaderSize + size_t{in_block_} * record_.size());
     ++in_block_;
     ++counts_.records;
     return Status::Ok();
   }
 
-  // Writes the block being filled. A block is written only when the record
-  // after it has come (or the end), so that its "next" link is known.
-  Status WriteBlock(bool last) {
+  Status Finish() {
+    if (in_block_ > 0) PX_RETURN_IF_ERROR(EndBlock(/*last=*/true));
+    return WritePending();
+  }
+
+  // Completes the block being filled. A block is completed only when the
+  // record after it has come (or the end), so that its "next" link is known.
+  Status EndBlock(bool last) {
     const uint16_t number = counts_.blocks;
+    const std::span<uint8_t> block = Block();
     DataBlock::EncodeHeader(last ? 0 : static_cast<uint16_t>(number + 1),
                             static_cast<uint16_t>(number - 1), in_block_, layout_.record_size(),
-                            std::span<uint8_t, DataBlock::kHeaderSize>(block_.data(), 6));
+                            block.first<DataBlock::kHeaderSize>());
     if (index_ != nullptr) {
       PX_RETURN_IF_ERROR(
-          index_->Add({block_.data() + DataBlock::kHeaderSize, layout_.key_order().key_length()},
+          index_->Add({block.data() + DataBlock::kHeaderSize, layout_.key_order().key_length()},
                       number, in_block_));
     }
     if (layout_.encryption_key() != 0) {
-      cipher::EncryptBlock(block_, layout_.encryption_key(), number);
+      cipher::EncryptBlock(block, layout_.encryption_key(), number);
     }
-    PX_RETURN_IF_ERROR(
-        db_.WriteAt(layout_.header_size() + uint64_t{number - 1u} * block_.size(), block_));
-    std::fill(block_.begin(), block_.end(), 0);
     in_block_ = 0;
+    if (++pending_blocks_ == blocks_per_write_) return WritePending();
+    return Status::Ok();
+  }
+
+  // Writes the completed blocks gathered so far, the last of them numbered
+  // counts_.blocks.
+  Status WritePending() {
+    if (pending_blocks_ == 0) return Status::Ok();
+    const size_t bytes = pending_blocks_ * layout_.block_size();
+    const uint64_t first = counts_.blocks - pending_blocks_ + 1;
+    PX_RETURN_IF_ERROR(db_.WriteAt(layout_.header_size() + (first - 1) * layout_.block_size(),
+                                   std::span(pending_).first(bytes)));
+    std::fill_n(pending_.begin(), bytes, 0);
+    pending_blocks_ = 0;
     return Status::Ok();
   }
 
   const TableLayout& layout_;
   File& db_;
   IndexBuilder* index_;
-  std::vector<uint8_t> block_;
+  size_t blocks_per_write_;
+  std::vector<uint8_t> pending_;  // blocks_per_write_ blocks, zero where unused
+  size_t pending_blocks_ = 0;     // completed blocks at the start of pending_
   std::vector<uint8_t> record_;
   std::vector<uint8_t> previous_key_;
   uint32_t in_block_ = 0;
   TableCounts counts_;
 };
 
-Status Create(Env& env, const TableLayout& layout, RecordSource* records, NewTableFiles& files) {
+template <typename Source>
+Status Create(Env& env, const TableLayout& layout, Source* records, NewTableFiles& files) {
   const std::string& db_path = layout.db_path();
   PX_RETURN_IF_ERROR(files.RemoveLeftovers());
   for (const char* extension : {".db", ".px", ".val", ".mb"}) {
@@ -220,14 +312,25 @@ Status Create(Env& env, const TableLayout& layout, RecordSource* records, NewTab
   return files.Publish();
 }
 
-}  // namespace
-
-Status CreateTable(Env& env, const std::string& db_path, const TableSpec& definition,
-                   RecordSource* records) {
+template <typename Source>
+Status PlanAndCreate(Env& env, const std::string& db_path, const TableSpec& definition,
+                     Source* records) {
   auto layout = TableLayout::Plan(db_path, definition);
   if (!layout.ok()) return layout.status();
   NewTableFiles files(env, db_path);
   return Create(env, layout.value(), records, files);
+}
+
+}  // namespace
+
+Status CreateTable(Env& env, const std::string& db_path, const TableSpec& definition,
+                   RecordSource* records) {
+  return PlanAndCreate(env, db_path, definition, records);
+}
+
+Status CreateTable(Env& env, const std::string& db_path, const TableSpec& definition,
+                   StoredRecordSource* records) {
+  return PlanAndCreate(env, db_path, definition, records);
 }
 
 }  // namespace px

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,17 @@ class RecordSource {
   virtual StatusOr<bool> Next(std::vector<FieldValue>* values) = 0;
 };
 
+// Records for a bulk load already in the table's stored form (as
+// TableLayout::codec() encodes them), in key order: a source that had to
+// encode its records anyway, to sort them, hands them over as they are.
+class StoredRecordSource {
+ public:
+  virtual ~StoredRecordSource() = default;
+  // Points `record` at the next record (valid until the next call) and
+  // returns true, or returns false when there are no more.
+  virtual StatusOr<bool> Next(std::span<const uint8_t>* record) = 0;
+};
+
 // Creates the table `db_path` (…/NAME.db) with its .PX (keyed tables), .VAL
 // (required fields or defaults) and .MB (BLOB fields), and loads `records`.
 //
@@ -38,5 +50,9 @@ class RecordSource {
 // kInvalidValue or kUnsupported before anything is created.
 Status CreateTable(Env& env, const std::string& db_path, const TableSpec& definition,
                    RecordSource* records = nullptr);
+// The same for stored records; the checks and the bytes written are those of
+// the values the records decode to.
+Status CreateTable(Env& env, const std::string& db_path, const TableSpec& definition,
+                   StoredRecordSource* records);
 
 }  // namespace px
