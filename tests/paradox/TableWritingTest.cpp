@@ -574,6 +574,20 @@ INSTANTIATE_TEST_SUITE_P(
                     "Sekundärindex 'LABELS.X02'"},
         RefusalCase{"ModifiedFlag", [](MemoryEnv& env) { PatchDb(env, 0x14, "\x01"); },
                     "muss neu aufgebaut werden", StatusCode::kCorrupt},
+        RefusalCase{"MarkedForRebuilding", [](MemoryEnv& env) { PatchDb(env, 0x4F, "\x01"); },
+                    "als neu aufzubauen markiert"},
+        RefusalCase{"MaxBlocksApartFromBlocks",
+                    [](MemoryEnv& env) { PatchDb(env, 0x3A, "\x07"); }, "(7) weicht von der bei",
+                    StatusCode::kCorrupt},
+        RefusalCase{"BlockNeitherInTheChainNorFree",
+                    [](MemoryEnv& env) {
+                      Bytes db = *env.FileBytes(kPath);
+                      db.resize(db.size() + 1024);
+                      env.SetFile(kPath, db);
+                      PatchDb(env, 0x0C, "\x02");
+                      PatchDb(env, 0x3A, "\x02");
+                    },
+                    "1 Block gehört weder zur Blockkette", StatusCode::kCorrupt},
         RefusalCase{"OrderOfAnotherCollation",
                     [](MemoryEnv& env) { ReplaceInDb(env, "DBWINUS0", "ANSIINTL"); },
                     "ist kleiner als der von Datensatz", StatusCode::kCorrupt},

@@ -6,7 +6,9 @@
 #include "platform/paradox/commit/AtomicPost.h"
 #include "platform/paradox/commit/RollbackJournal.h"
 #include "platform/paradox/format/Cipher.h"
+#include "platform/paradox/text/SortOrder.h"
 #include "platform/paradox/table/CompanionFiles.h"
+#include "platform/paradox/table/WriteRefusals.h"
 
 namespace px {
 namespace {
@@ -150,13 +152,70 @@ Status TableWriter::Commit(const ChainEditor& editor) {
   return Status::Ok();
 }
 
+Status TableWriter::PrepareForWriting() {
+  if (prepared_) return Status::Ok();
+  PX_RETURN_IF_ERROR(
+      write_refusal::CheckStructure(env_, table_.path(), structure_, !px_path_.empty()));
+  LearnKeys();
+  PX_RETURN_IF_ERROR(OpenCompanionsForWriting());
+  PX_RETURN_IF_ERROR(LoadIndex());
+  PX_RETURN_IF_ERROR(
+      write_refusal::CheckRecords(table_, structure_.header, key_order_ ? &*key_order_ : nullptr));
+  prepared_ = true;
+  return Status::Ok();
+}
+
+void TableWriter::LearnKeys() {
+  const TableHeader& header = structure_.header;
+  const std::vector<FieldDescriptor> key_fields(header.fields.begin(),
+                                                header.fields.begin() + header.key_field_count);
+  key_length_ = 0;
+  for (const FieldDescriptor& field : key_fields) key_length_ += field.length;
+  auto_increment_field_.reset();
+  for (size_t i = 0; i < header.fields.size(); ++i) {
+    if (header.fields[i].type == FieldType::kAutoIncrement) auto_increment_field_ = i;
+  }
+  if (header.keyed()) {
+    key_order_.emplace(key_fields, SortOrder::ForName(header.sort_order_name));
+  } else {
+    key_order_.reset();
+  }
+}
+
+Status TableWriter::OpenCompanionsForWriting() {
+  const bool keyed = structure_.header.keyed();
+  if (!px_path_.empty() && !px_file_) {
+    // An unkeyed table's stale .px is never written, but the journal names
+    // it, so a roll back finds the same files.
+    auto file = env_.Open(px_path_, keyed ? OpenMode::kReadWrite : OpenMode::kRead);
+    if (!file.ok()) return file.status();
+    px_file_ = std::move(file.value());
+  }
+  if (!val_path_.empty() && !val_file_) {
+    auto file = env_.Open(val_path_, OpenMode::kReadWrite);
+    if (!file.ok()) return file.status();
+    val_file_ = std::move(file.value());
+  }
+  return Status::Ok();
+}
+
+Status TableWriter::LoadIndex() {
+  if (!structure_.header.keyed()) return Status::Ok();
+  auto tree = IndexTree::Load(*px_file_, px_path_, structure_.header);
+  if (!tree.ok()) return tree.status();
+  PX_RETURN_IF_ERROR(
+      write_refusal::CheckIndexMatchesChain(*tree, px_path_, table_.path(), structure_.chain));
+  index_.emplace(std::move(tree.value()));
+  return Status::Ok();
+}
+
 StatusOr<uint64_t> TableWriter::Insert(std::span<const uint8_t> record) {
-  PX_RETURN_IF_ERROR(CheckSize(record));
+  PX_RETURN_IF_ERROR(write_refusal::CheckRecordSize(table_.path(), structure_.header, record));
   uint64_t ordinal = 0;
   PX_RETURN_IF_ERROR(Post(
       [&](ChainEditor& editor, Position* where) -> Status {
         std::vector<uint8_t> r(record.begin(), record.end());
-        PX_RETURN_IF_ERROR(CheckBlobs(r, {}));
+        PX_RETURN_IF_ERROR(write_refusal::CheckBlobs(table_, structure_.header, r, {}));
         AssignAutoIncrement(r, true);
         if (!key_order_) {
           // Unkeyed tables grow at their end.
@@ -176,8 +235,8 @@ StatusOr<uint64_t> TableWriter::Insert(std::span<const uint8_t> record) {
 
 StatusOr<uint64_t> TableWriter::Update(uint64_t ordinal, std::span<const uint8_t> old_record,
                                        std::span<const uint8_t> new_record) {
-  PX_RETURN_IF_ERROR(CheckSize(old_record));
-  PX_RETURN_IF_ERROR(CheckSize(new_record));
+  PX_RETURN_IF_ERROR(write_refusal::CheckRecordSize(table_.path(), structure_.header, old_record));
+  PX_RETURN_IF_ERROR(write_refusal::CheckRecordSize(table_.path(), structure_.header, new_record));
   uint64_t result = 0;
   PX_RETURN_IF_ERROR(Post(
       [&](ChainEditor& editor, Position* where) -> Status {
@@ -188,7 +247,8 @@ StatusOr<uint64_t> TableWriter::Update(uint64_t ordinal, std::span<const uint8_t
         auto block = editor.Block(p.chain_index);
         if (!block.ok()) return block.status();
         const auto current = (*block)->Record(p.slot);
-        PX_RETURN_IF_ERROR(CheckBlobs(r, std::vector<uint8_t>(current.begin(), current.end())));
+        PX_RETURN_IF_ERROR(write_refusal::CheckBlobs(
+            table_, structure_.header, r, std::vector<uint8_t>(current.begin(), current.end())));
         AssignAutoIncrement(r, false);
         if (!key_order_ || key_order_->Compare(KeyOf(old_record), KeyOf(r)) == 0) {
           *where = p;
@@ -209,7 +269,7 @@ StatusOr<uint64_t> TableWriter::Update(uint64_t ordinal, std::span<const uint8_t
 }
 
 Status TableWriter::Delete(uint64_t ordinal, std::span<const uint8_t> record) {
-  PX_RETURN_IF_ERROR(CheckSize(record));
+  PX_RETURN_IF_ERROR(write_refusal::CheckRecordSize(table_.path(), structure_.header, record));
   const uint32_t hash = LockHash(record);
   PX_RETURN_IF_ERROR(Post(
       [&](ChainEditor& editor, Position*) -> Status {
@@ -224,7 +284,7 @@ Status TableWriter::Delete(uint64_t ordinal, std::span<const uint8_t> record) {
 }
 
 Status TableWriter::LockRecord(uint64_t ordinal, std::span<const uint8_t> record, Record* fresh) {
-  PX_RETURN_IF_ERROR(CheckSize(record));
+  PX_RETURN_IF_ERROR(write_refusal::CheckRecordSize(table_.path(), structure_.header, record));
   PX_RETURN_IF_ERROR(TakeWriteLockToChange(false));
   ReleaseWriteLockOnExit unlock{*this};
   PX_RETURN_IF_ERROR(ReReadIfChangedUnderLock());

@@ -101,10 +101,13 @@ class TableWriter {
   // the table shows no records until a later re-read succeeds.
   Status ReReadNow();
 
+  // Once for every state of the table a post works on: refuses what no post
+  // may touch (WriteRefusals), learns the keys, opens the .PX and .VAL and
+  // loads the index.
   Status PrepareForWriting();
-  // The checker's damage rules, on the state about to be written.
-  Status CheckBlockCounts() const;
-  Status CheckRecords();
+  void LearnKeys();
+  Status OpenCompanionsForWriting();
+  Status LoadIndex();
   Status Commit(const ChainEditor& editor);
   void RecountFrom(size_t chain_index);
   std::vector<RollbackJournal::TableFile> JournalFiles();
@@ -112,12 +115,6 @@ class TableWriter {
   // followed: the names the journal gives them. Worked out when first
   // needed, which a read-only open never does.
   const std::vector<std::string>& ResolvedPaths();
-
-  // Refusals.
-  Status Refuse(const std::string& why) const;
-  Status CheckSize(std::span<const uint8_t> record) const;
-  Status CheckBlobs(std::span<const uint8_t> record, std::span<const uint8_t> old_record) const;
-  Status CheckNoSecondaryIndex() const;
 
   // Keys.
   std::span<const uint8_t> KeyOf(std::span<const uint8_t> record) const;

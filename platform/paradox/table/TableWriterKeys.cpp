@@ -7,6 +7,7 @@
 #include "platform/paradox/base/ByteCoding.h"
 #include "platform/paradox/base/MessageNumbers.h"
 #include "platform/paradox/table/Record.h"
+#include "platform/paradox/table/WriteRefusals.h"
 
 namespace px {
 
@@ -63,28 +64,8 @@ uint32_t TableWriter::LockHash(std::span<const uint8_t> record) const {
 Status TableWriter::CheckOrder(ChainEditor& editor, size_t chain_index) const {
   auto loaded = editor.Block(chain_index);
   if (!loaded.ok()) return loaded.status();
-  const BlockEditor& block = **loaded;
-  const KeyOrder& order = *key_order_;
-  const auto& chain = structure_.chain;
-  bool ordered = true;
-  for (uint32_t s = 1; s < block.count() && ordered; ++s) {
-    ordered = order.Compare(block.Record(s - 1), block.Record(s)) < 0;
-  }
-  if (ordered && block.count() > 0) {
-    if (chain_index > 0) {
-      ordered = order.Compare(chain[chain_index - 1].first_key, block.Record(0)) < 0;
-    }
-    if (ordered && chain_index + 1 < chain.size()) {
-      ordered =
-          order.Compare(block.Record(block.count() - 1), chain[chain_index + 1].first_key) < 0;
-    }
-  }
-  if (ordered) return Status::Ok();
-  const std::string name = structure_.header.sort_order_name.empty()
-                               ? std::string("ascii")
-                               : structure_.header.sort_order_name;
-  return Refuse("ihre Datensätze (Block " + N(block.number()) +
-                ") stehen nicht in der Reihenfolge, die die Sortierfolge '" + name + "' verlangt");
+  return write_refusal::CheckBlockOrder(table_.path(), structure_.header, *key_order_,
+                                        structure_.chain, chain_index, **loaded);
 }
 
 Status TableWriter::Find(ChainEditor& editor, std::span<const uint8_t> key,
