@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/paradox/env/Env.h"
+#include "tests/support/FakeClock.h"
 
 namespace testsupport {
 
@@ -18,7 +19,8 @@ namespace testsupport {
 // Locks follow the POSIX open-file-description rules: they belong to one
 // handle, a handle's new lock replaces its own overlapping ranges, and they
 // go away when the handle is closed. A file removed while open stays readable
-// through the handles that have it open.
+// through the handles that have it open. No other program shares its files,
+// so its time is a FakeClock: a wait for a lock passes without waiting.
 class MemoryEnv : public px::Env {
  public:
   MemoryEnv();
@@ -36,6 +38,7 @@ class MemoryEnv : public px::Env {
   uint64_t ReadCalls(const std::string& path) const;
   // As if a live process of another program had `path` open.
   void SetHeldByAnotherProcess(const std::string& path, bool held);
+  FakeClock& clock() { return clock_; }
 
   px::StatusOr<std::unique_ptr<px::File>> Open(const std::string& path, px::OpenMode mode) override;
   bool Exists(const std::string& path) override;
@@ -45,12 +48,15 @@ class MemoryEnv : public px::Env {
   px::Status SyncDir(const std::string& dir) override;
   px::StatusOr<std::vector<std::string>> ListDir(const std::string& dir) override;
   bool HeldByAnotherProcess(const std::string& path) override;
+  std::chrono::steady_clock::time_point MonotonicNow() override { return clock_.Now(); }
+  void SleepFor(std::chrono::steady_clock::duration duration) override { clock_.Sleep(duration); }
 
   struct Node;
   struct State;
 
  private:
   std::shared_ptr<State> state_;
+  FakeClock clock_;
 };
 
 }  // namespace testsupport

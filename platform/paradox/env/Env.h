@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -86,6 +87,12 @@ class Env {
   // locks; ResolvedPath then follows the links) starts from this path. The
   // identity where names are taken as they are written (memory, Windows).
   virtual StatusOr<std::string> MapPath(const std::string& path) { return path; }
+
+  // The clock of every wait for another program (its post, its read):
+  // monotonic, so that setting the system's time neither ends a wait early
+  // nor stretches it. A test Env may let its time pass without waiting.
+  virtual std::chrono::steady_clock::time_point MonotonicNow() = 0;
+  virtual void SleepFor(std::chrono::steady_clock::duration duration) = 0;
 
   // The operating system's file system.
   static Env* Default();

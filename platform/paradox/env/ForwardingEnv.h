@@ -66,6 +66,10 @@ class ForwardingEnv : public Env {
   StatusOr<std::string> MapPath(const std::string& path) override {
     return base_.MapPath(path);
   }
+  std::chrono::steady_clock::time_point MonotonicNow() override { return base_.MonotonicNow(); }
+  void SleepFor(std::chrono::steady_clock::duration duration) override {
+    base_.SleepFor(duration);
+  }
 
  protected:
   Env& base() { return base_; }

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <thread>
 
 #include "platform/paradox/env/Env.h"
 #include "platform/paradox/env/SystemErrorText.h"
@@ -269,6 +270,14 @@ class PosixEnv : public Env {
                     "Der Pfad '" + path + "' führt zu keinem Laufwerk des Wine-Präfix.");
     }
     return std::move(*resolved);
+  }
+
+  std::chrono::steady_clock::time_point MonotonicNow() override {
+    return std::chrono::steady_clock::now();
+  }
+
+  void SleepFor(std::chrono::steady_clock::duration duration) override {
+    std::this_thread::sleep_for(duration);
   }
 };
 

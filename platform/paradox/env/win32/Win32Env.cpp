@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <thread>
+
 #include "platform/paradox/env/Env.h"
 #include "platform/paradox/env/win32/DeviceNames.h"
 #include "platform/paradox/env/win32/SystemErrorStatus.h"
@@ -142,6 +144,14 @@ class Win32Env : public Env {
 
   bool HeldByAnotherProcess(const std::string& path) override {
     return win32::HeldByAnotherProcess(path);
+  }
+
+  std::chrono::steady_clock::time_point MonotonicNow() override {
+    return std::chrono::steady_clock::now();
+  }
+
+  void SleepFor(std::chrono::steady_clock::duration duration) override {
+    std::this_thread::sleep_for(duration);
   }
 
  private:
