@@ -1,5 +1,7 @@
 #include "tools/pxtool/CsvReader.h"
 
+#include <algorithm>
+#include <cstring>
 #include <sstream>
 
 namespace pxtool {
@@ -9,7 +11,7 @@ constexpr int kEnd = std::char_traits<char>::eof();
 
 }  // namespace
 
-CsvRowReader::CsvRowReader(std::istream& in) : in_(*in.rdbuf()) {
+CsvRowReader::CsvRowReader(std::istream& in) : in_(*in.rdbuf()), buffer_(kBufferBytes) {
   // The streams read here are files and strings, which can go back.
   const auto start = in.tellg();
   char mark[3] = {};
@@ -19,53 +21,84 @@ CsvRowReader::CsvRowReader(std::istream& in) : in_(*in.rdbuf()) {
   in.seekg(start);
 }
 
+int CsvRowReader::Peek() {
+  if (next_ == end_) {
+    next_ = 0;
+    end_ = static_cast<size_t>(std::max<std::streamsize>(
+        0, in_.sgetn(buffer_.data(), static_cast<std::streamsize>(buffer_.size()))));
+    if (end_ == 0) return kEnd;
+  }
+  return static_cast<unsigned char>(buffer_[next_]);
+}
+
+void CsvRowReader::TakeUnquoted(std::string* field) {
+  while (Peek() != kEnd) {
+    const char* begin = buffer_.data() + next_;
+    const char* const end = buffer_.data() + end_;
+    const char* stop = begin;
+    while (stop != end && *stop != ',' && *stop != '\r' && *stop != '\n') ++stop;
+    field->append(begin, stop);
+    next_ += static_cast<size_t>(stop - begin);
+    if (stop != end) return;
+  }
+}
+
+bool CsvRowReader::TakeQuoted(std::string* field) {
+  while (Peek() != kEnd) {
+    const char* begin = buffer_.data() + next_;
+    const size_t available = end_ - next_;
+    const auto* quote = static_cast<const char*>(std::memchr(begin, '"', available));
+    const size_t taken = quote != nullptr ? static_cast<size_t>(quote - begin) : available;
+    field->append(begin, taken);
+    line_ += static_cast<size_t>(std::count(begin, begin + taken, '\n'));
+    next_ += taken;
+    if (quote != nullptr) {
+      Skip();
+      return true;
+    }
+  }
+  return false;
+}
+
 bool CsvRowReader::Next(CsvRow* row, std::string* why) {
   why->clear();
-  if (in_.sgetc() == kEnd) return false;
+  if (Peek() == kEnd) return false;
   row->line = line_;
   size_t count = 0;
   while (true) {
     if (row->fields.size() <= count) row->fields.emplace_back();
     std::string& field = row->fields[count++];
     field.clear();
-    if (in_.sgetc() == '"') {
+    if (Peek() == '"') {
       const size_t opened = line_;
-      in_.sbumpc();
+      Skip();
       while (true) {
-        const int c = in_.sbumpc();
-        if (c == kEnd) {
+        if (!TakeQuoted(&field)) {
           *why = "Zeile " + std::to_string(opened) +
                  ": das Anführungszeichen wird nicht geschlossen";
           return false;
         }
-        if (c == '"') {
-          if (in_.sgetc() != '"') break;
-          field.push_back('"');
-          in_.sbumpc();
-        } else {
-          if (c == '\n') ++line_;
-          field.push_back(static_cast<char>(c));
-        }
+        if (Peek() != '"') break;
+        field.push_back('"');
+        Skip();
       }
-      const int after = in_.sgetc();
+      const int after = Peek();
       if (after != kEnd && after != ',' && after != '\r' && after != '\n') {
         *why = "Zeile " + std::to_string(line_) + ": Text nach dem schließenden Anführungszeichen";
         return false;
       }
     } else {
-      for (int c = in_.sgetc(); c != kEnd && c != ',' && c != '\r' && c != '\n'; c = in_.snextc()) {
-        field.push_back(static_cast<char>(c));
-      }
+      TakeUnquoted(&field);
     }
-    if (in_.sgetc() == ',') {
-      in_.sbumpc();
+    if (Peek() == ',') {
+      Skip();
       continue;
     }
     break;
   }
   row->fields.resize(count);
-  if (in_.sgetc() == '\r') in_.sbumpc();
-  if (in_.sgetc() == '\n') in_.sbumpc();
+  if (Peek() == '\r') Skip();
+  if (Peek() == '\n') Skip();
   ++line_;
   return true;
 }

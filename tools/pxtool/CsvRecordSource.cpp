@@ -1,6 +1,7 @@
 #include "tools/pxtool/CsvRecordSource.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -16,16 +17,27 @@ namespace {
 // that is no table's records.
 constexpr uintmax_t kMaxCsvBytes = uintmax_t{4} << 30;
 
+// How the sort compares two of the records Load encodes. Their Alpha values
+// are padded with zeros, so under a byte order their keys compare as bytes.
+SortedRecords::Compare KeyComparison(const px::TableLayout& layout) {
+  if (!layout.keyed()) return [](std::span<const uint8_t>, std::span<const uint8_t>) { return 0; };
+  const px::KeyOrder& keys = layout.key_order();
+  if (keys.bytewise()) {
+    return [length = keys.key_length()](std::span<const uint8_t> a, std::span<const uint8_t> b) {
+      return std::memcmp(a.data(), b.data(), length);
+    };
+  }
+  return [&keys](std::span<const uint8_t> a, std::span<const uint8_t> b) {
+    return keys.Compare(a, b);
+  };
+}
+
 }  // namespace
 
 CsvRecordSource::CsvRecordSource(const px::TableLayout& layout, size_t run_bytes)
     : layout_(layout),
-      sorted_(
-          layout.record_size(),
-          [&layout](std::span<const uint8_t> a, std::span<const uint8_t> b) {
-            return layout.keyed() ? layout.key_order().Compare(a, b) : 0;
-          },
-          run_bytes) {}
+      compare_(KeyComparison(layout)),
+      sorted_(layout.record_size(), compare_, run_bytes) {}
 
 px::StatusOr<bool> CsvRecordSource::Next(std::span<const uint8_t>* record) {
   size_t line = 0;
@@ -36,7 +48,7 @@ px::StatusOr<bool> CsvRecordSource::Next(std::span<const uint8_t>* record) {
   }
   if (layout_.keyed()) {
     const px::KeyOrder& keys = layout_.key_order();
-    if (previous_line_ != 0 && keys.Compare(previous_key_, *record) == 0) {
+    if (previous_line_ != 0 && compare_(previous_key_, *record) == 0) {
       return px::Status(px::StatusCode::kKeyViolation,
                         Refusal("die Zeilen " + std::to_string(previous_line_) + " und " +
                                 std::to_string(line) + " haben denselben Schlüssel"));
@@ -82,23 +94,23 @@ bool CsvRecordSource::Load(const std::string& path, std::ostream& err) {
   std::vector<px::FieldValue> values(fields.size());
   std::vector<uint8_t> record(layout_.record_size());
   while (reader.Next(&row, &why)) {
-    const std::string where = "Zeile " + std::to_string(row.line) + ": ";
+    const auto where = [&row] { return "Zeile " + std::to_string(row.line) + ": "; };
     if (row.fields.size() != column_field.size()) {
-      return Fail(err, where + std::to_string(row.fields.size()) + " Spalten statt " +
+      return Fail(err, where() + std::to_string(row.fields.size()) + " Spalten statt " +
                            std::to_string(column_field.size()));
     }
-    std::fill(values.begin(), values.end(), px::FieldValue::Null());
+    for (px::FieldValue& value : values) value.SetNull();
     for (size_t c = 0; c < row.fields.size(); ++c) {
       const size_t f = column_field[c];
       if (!ParseValue(fields[f].type, row.fields[c], &values[f], &why)) {
-        return Fail(err, where + "Feld '" + fields[f].name + "': " + why);
+        return Fail(err, where() + "Feld '" + fields[f].name + "': " + why);
       }
     }
     // The record as stored: its key decides the order.
     std::fill(record.begin(), record.end(), 0);
     for (size_t f = 0; f < fields.size(); ++f) {
       px::Status encoded = layout_.codec().Encode(f, values[f], record);
-      if (!encoded.ok()) return Fail(err, where + encoded.message());
+      if (!encoded.ok()) return Fail(err, where() + encoded.message());
     }
     if (!sorted_.Add(record, row.line, &why)) return Fail(err, why);
   }

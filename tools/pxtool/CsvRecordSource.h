@@ -38,6 +38,7 @@ class CsvRecordSource : public px::StoredRecordSource {
 
   const px::TableLayout& layout_;
   std::string path_;
+  SortedRecords::Compare compare_;  // of keys at the start of two records
   SortedRecords sorted_;
   std::vector<uint8_t> previous_key_;
   size_t previous_line_ = 0;  // 0: none yet

@@ -126,7 +126,12 @@ bool SortedRecords::Add(std::span<const uint8_t> record, size_t line, std::strin
 }
 
 void SortedRecords::SortGathered() {
-  std::sort(order_.begin(), order_.end(), [&](uint32_t a, uint32_t b) { return Less(a, b); });
+  // Records often come in order already (a dump's do): one look at each
+  // pair then spares the sort.
+  const auto less = [&](uint32_t a, uint32_t b) { return Less(a, b); };
+  if (!std::is_sorted(order_.begin(), order_.end(), less)) {
+    std::sort(order_.begin(), order_.end(), less);
+  }
 }
 
 bool SortedRecords::SpillGathered(std::string* why) {

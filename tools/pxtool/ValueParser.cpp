@@ -116,24 +116,27 @@ bool ParseValue(px::FieldType type, std::string_view text, px::FieldValue* value
                 std::string* why) {
   using px::FieldType;
   using px::FieldValue;
+  // Values are set in place: a row's values are parsed into the same ones
+  // row after row.
+  using Kind = FieldValue::Kind;
   if (text.empty()) {
-    *value = FieldValue::Null();
+    value->SetNull();
     return true;
   }
-  std::string quoted(1, '\'');
-  quoted.append(text).push_back('\'');
+  // The value as a refusal names it; built only for one.
+  const auto quoted = [text] { return "'" + std::string(text) + "'"; };
   switch (type) {
     case FieldType::kAlpha:
     case FieldType::kMemo:
     case FieldType::kFormattedMemo:
-      *value = FieldValue::Text(std::string(text));
+      value->SetText(Kind::kText).assign(text);
       return true;
     case FieldType::kShort:
     case FieldType::kLong:
     case FieldType::kAutoIncrement: {
       int64_t v = 0;
       if (!ParseInteger(text, &v)) break;
-      *value = FieldValue::Integer(v);
+      value->SetInteger(Kind::kInteger, v);
       return true;
     }
     case FieldType::kNumber:
@@ -141,32 +144,32 @@ bool ParseValue(px::FieldType type, std::string_view text, px::FieldValue* value
       double v = 0;
       const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), v);
       if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(v)) break;
-      *value = FieldValue::Double(v);
+      value->SetNumber(Kind::kDouble, v);
       return true;
     }
     case FieldType::kLogical:
       if (text != "true" && text != "false") {
-        *why = quoted + " ist kein logischer Wert (true oder false)";
+        *why = quoted() + " ist kein logischer Wert (true oder false)";
         return false;
       }
-      *value = FieldValue::Logical(text == "true");
+      value->SetLogical(text == "true");
       return true;
     case FieldType::kDate: {
       int64_t day = 0;
       if (!ParseDate(text, &day) || day < INT32_MIN + 1 || day > INT32_MAX) {
-        *why = quoted + " ist kein Datum (JJJJ-MM-TT)";
+        *why = quoted() + " ist kein Datum (JJJJ-MM-TT)";
         return false;
       }
-      *value = FieldValue::Date(static_cast<int32_t>(day));
+      value->SetInteger(Kind::kDate, static_cast<int32_t>(day));
       return true;
     }
     case FieldType::kTime: {
       int64_t ms = 0;
       if (!ParseTime(text, &ms) || ms < INT32_MIN + 1 || ms > INT32_MAX) {
-        *why = quoted + " ist keine Uhrzeit (HH:MM:SS oder HH:MM:SS.mmm)";
+        *why = quoted() + " ist keine Uhrzeit (HH:MM:SS oder HH:MM:SS.mmm)";
         return false;
       }
-      *value = FieldValue::Time(static_cast<int32_t>(ms));
+      value->SetInteger(Kind::kTime, static_cast<int32_t>(ms));
       return true;
     }
     case FieldType::kTimestamp: {
@@ -175,15 +178,15 @@ bool ParseValue(px::FieldType type, std::string_view text, px::FieldValue* value
       int64_t ms = 0;
       if (split == std::string_view::npos || !ParseDate(text.substr(0, split), &day) ||
           !ParseTime(text.substr(split + 1), &ms) || ms < 0 || ms >= kMillisecondsPerDay) {
-        *why = quoted + " ist kein Zeitstempel (JJJJ-MM-TTTHH:MM:SS)";
+        *why = quoted() + " ist kein Zeitstempel (JJJJ-MM-TTTHH:MM:SS)";
         return false;
       }
-      *value = FieldValue::Timestamp(static_cast<double>(day * kMillisecondsPerDay + ms));
+      value->SetNumber(Kind::kTimestamp, static_cast<double>(day * kMillisecondsPerDay + ms));
       return true;
     }
     case FieldType::kBcd:
       // The codec checks the digits against the field's decimals.
-      *value = FieldValue::Bcd(std::string(text));
+      value->SetText(Kind::kBcd).assign(text);
       return true;
     case FieldType::kBytes:
     case FieldType::kBlob:
@@ -191,14 +194,14 @@ bool ParseValue(px::FieldType type, std::string_view text, px::FieldValue* value
     case FieldType::kGraphic: {
       std::vector<uint8_t> bytes;
       if (!ParseHex(text, &bytes)) {
-        *why = quoted + " sind keine Bytes in Hexadezimalschreibweise";
+        *why = quoted() + " sind keine Bytes in Hexadezimalschreibweise";
         return false;
       }
       *value = FieldValue::Bytes(std::move(bytes));
       return true;
     }
   }
-  *why = quoted + " ist keine Zahl";
+  *why = quoted() + " ist keine Zahl";
   return false;
 }
 

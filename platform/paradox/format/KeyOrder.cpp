@@ -14,6 +14,7 @@ KeyOrder::KeyOrder(std::vector<FieldDescriptor> key_fields, const SortOrder& ord
   for (const FieldDescriptor& f : fields_) {
     key_length_ = std::max<size_t>(key_length_, f.offset + f.length);
     if (f.type == FieldType::kAlpha && !order.known()) known_ = false;
+    if (f.type == FieldType::kAlpha && !order.binary()) bytewise_ = false;
   }
 }
 

@@ -27,6 +27,13 @@ class KeyOrder {
   // must not order records then; Compare falls back to the bytes.
   bool known() const { return known_; }
 
+  // Whether keys compare as their first key_length() bytes do, byte by byte,
+  // when every Alpha key value is padded with zeros and holds no NUL, as
+  // RecordCodec encodes them: true unless an Alpha key field has an order
+  // other than the byte order. A sort of freshly encoded records can then
+  // compare with memcmp.
+  bool bytewise() const { return bytewise_; }
+
   // Compares the keys at the start of two records (or two bare keys): <0, 0
   // or >0. Zero means the same key (for Alpha fields: equal under the sort
   // order, which ignores trailing blanks).
@@ -50,6 +57,7 @@ class KeyOrder {
   const SortOrder* order_;
   size_t key_length_ = 0;
   bool known_ = true;
+  bool bytewise_ = true;
 };
 
 }  // namespace px

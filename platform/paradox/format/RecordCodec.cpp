@@ -381,8 +381,41 @@ Status RecordCodec::EncodeFieldBytes(size_t i, const FieldValue& value,
     return Status::Ok();
   }
   if (!KindFits(f.type, value.kind())) return Invalid(i, "der Wert passt nicht zum Feldtyp");
+  switch (f.type) {
+    // Numbers are checked whole before a byte is written, so they need no
+    // scratch copy; a bulk load encodes millions of them.
+    case FieldType::kShort:
+    case FieldType::kLong:
+    case FieldType::kAutoIncrement:
+    case FieldType::kDate:
+    case FieldType::kTime: {
+      const int64_t v = value.integer();
+      if (!FitsFlipped(v, f.length)) return Invalid(i, "die Zahl liegt außerhalb des Bereichs");
+      if (f.type == FieldType::kTime && (v < 0 || v >= kMillisecondsPerDay)) {
+        return Invalid(i, "keine Uhrzeit zwischen 00:00 und 24:00");
+      }
+      EncodeFlippedInt(v, bytes);
+      return Status::Ok();
+    }
+    case FieldType::kCurrency:
+    case FieldType::kNumber:
+    case FieldType::kTimestamp: {
+      const double v = value.number();
+      if (!std::isfinite(v)) return Invalid(i, "keine endliche Zahl");
+      if (f.length != 8) break;  // damaged descriptor: the scratch copy pads it
+      EncodeFlippedDouble(v, std::span<uint8_t, 8>(bytes.data(), 8));
+      return Status::Ok();
+    }
+    case FieldType::kLogical:
+      if (bytes.empty()) break;
+      std::fill(bytes.begin(), bytes.end(), 0);
+      bytes[0] = value.logical() ? 0x81 : 0x80;
+      return Status::Ok();
+    default:
+      break;
+  }
 
-  // Everything is checked into a scratch copy first so that a refused value
+  // Everything else is checked into a scratch copy first so that a refused value
   // leaves the record as it was; on the stack for the field lengths there
   // are, since a bulk load encodes millions of fields.
   std::array<uint8_t, 256> small;
@@ -398,14 +431,14 @@ Status RecordCodec::EncodeFieldBytes(size_t i, const FieldValue& value,
   switch (f.type) {
     case FieldType::kAlpha: {
       if (value.text().empty()) break;  // Paradox cannot tell "" from blank
-      auto encoded = code_page_->FromUtf8(value.text());
-      if (!encoded) return Invalid(i, "ein Zeichen fehlt im Zeichensatz der Tabelle");
-      if (encoded->find('\0') != std::string::npos) return Invalid(i, "Nullzeichen im Text");
-      if (encoded->size() > f.length) {
-        return Invalid(i, std::to_string(encoded->size()) + " Zeichen, erlaubt sind " +
+      const auto length = code_page_->FromUtf8(value.text(), out);
+      if (!length) return Invalid(i, "ein Zeichen fehlt im Zeichensatz der Tabelle");
+      // Only U+0000 becomes a NUL byte.
+      if (value.text().find('\0') != std::string::npos) return Invalid(i, "Nullzeichen im Text");
+      if (*length > f.length) {
+        return Invalid(i, std::to_string(*length) + " Zeichen, erlaubt sind " +
                               std::to_string(f.length));
       }
-      std::memcpy(out.data(), encoded->data(), encoded->size());
       break;
     }
     case FieldType::kShort:

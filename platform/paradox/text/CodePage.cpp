@@ -112,17 +112,33 @@ void CodePage::ToUtf8(std::string_view bytes, std::string* out) const {
 }
 
 std::optional<std::string> CodePage::FromUtf8(std::string_view utf8) const {
-  std::string out;
-  out.reserve(utf8.size());
+  // No character takes fewer bytes in UTF-8 than in a single-byte code page.
+  std::string out(utf8.size(), '\0');
+  const auto length =
+      FromUtf8(utf8, {reinterpret_cast<uint8_t*>(out.data()), out.size()});
+  if (!length) return std::nullopt;
+  out.resize(*length);
+  return out;
+}
+
+std::optional<size_t> CodePage::FromUtf8(std::string_view utf8, std::span<uint8_t> out) const {
+  size_t length = 0;
   size_t pos = 0;
   while (pos < utf8.size()) {
-    const std::optional<char32_t> ch = NextUtf8(utf8, &pos);
-    if (!ch) return std::nullopt;
-    const std::optional<uint8_t> byte = Encode(*ch);
-    if (!byte) return std::nullopt;
-    out.push_back(static_cast<char>(*byte));
+    uint8_t byte = static_cast<uint8_t>(utf8[pos]);
+    if (byte < 0x80 && ascii_in_place_) {
+      ++pos;
+    } else {
+      const std::optional<char32_t> ch = NextUtf8(utf8, &pos);
+      if (!ch) return std::nullopt;
+      const std::optional<uint8_t> encoded = Encode(*ch);
+      if (!encoded) return std::nullopt;
+      byte = *encoded;
+    }
+    if (length < out.size()) out[length] = byte;
+    ++length;
   }
-  return out;
+  return length;
 }
 
 }  // namespace px

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -44,6 +45,10 @@ class CodePage {
   // Converts UTF-8 to stored bytes; nullopt when the text is not valid UTF-8
   // or holds a character this code page cannot store. Never substitutes.
   std::optional<std::string> FromUtf8(std::string_view utf8) const;
+  // The same into `out`: the number of bytes the text takes, of which the
+  // first out.size() are written; nullopt as above. A bulk load converts a
+  // field of every record, into the record itself.
+  std::optional<size_t> FromUtf8(std::string_view utf8, std::span<uint8_t> out) const;
 
   bool CanEncode(char32_t ch) const { return Encode(ch).has_value(); }
   std::optional<uint8_t> Encode(char32_t ch) const;
