@@ -92,62 +92,75 @@ StatusOr<TableLayout> TableLayout::Plan(const std::string& db_path, const TableS
   TableLayout layout;
   layout.db_path_ = db_path;
   layout.definition_ = definition;
-  switch (definition.level) {
-    case TableLevel::k4:
-      layout.version_id_ = 0x09;
-      break;
-    case TableLevel::k5:
-      layout.version_id_ = 0x0B;
-      break;
-    case TableLevel::k7:
-      layout.version_id_ = 0x0C;
-      break;
-    default:
-      return layout.Refuse(
-          StatusCode::kUnsupported,
-          "Tabellen der Stufe " + std::string(LevelName(definition.level)) + " legen wir nicht an");
-  }
-  if (!ValidBlockSize(definition.block_size_kib)) {
-    return layout.Refuse(StatusCode::kInvalidValue,
-                         "Blöcke von " + std::to_string(definition.block_size_kib) +
-                             " KiB gibt es nicht (1, 2, 4, 8, 16 oder 32)");
-  }
-  const LanguageDriver* driver = FindLanguageDriver(definition.language_driver);
-  if (driver == nullptr) {
-    return layout.Refuse(StatusCode::kUnsupported,
-                         "den Sprachtreiber '" + definition.language_driver + "' kennen wir nicht");
-  }
-  layout.driver_name_ = std::string(driver->name);
-  layout.sort_order_id_ = driver->sort_byte;
-  const int code_page = definition.code_page != 0 ? definition.code_page : driver->code_page;
-  layout.code_page_ = CodePage::ForNumber(code_page);
-  if (layout.code_page_ == nullptr) {
-    return layout.Refuse(StatusCode::kUnsupported,
-                         "die Codepage " + std::to_string(code_page) + " wird nicht unterstützt");
-  }
-  const SortOrder& order = SortOrder::ForName(driver->name);
-  if (order.known() && !order.binary() && order.code_page() != code_page) {
-    return layout.Refuse(StatusCode::kInvalidValue,
-                         "der Sprachtreiber '" + layout.driver_name_ +
-                             "' ordnet Texte der Codepage " + std::to_string(order.code_page()) +
-                             ", nicht der Codepage " + std::to_string(code_page));
-  }
-  if (!definition.password.empty()) {
-    auto stored = layout.code_page_->FromUtf8(definition.password);
-    if (!stored) {
-      return layout.Refuse(StatusCode::kInvalidValue,
-                           "das Kennwort enthält Zeichen, die die Codepage " +
-                               std::to_string(code_page) + " nicht kennt");
-    }
-    layout.encryption_key_ = cipher::PasswordKey(*stored);
-  }
+  PX_RETURN_IF_ERROR(layout.PlanFormat());
+  PX_RETURN_IF_ERROR(layout.PlanLanguage());
+  PX_RETURN_IF_ERROR(layout.PlanEncryption());
   layout.update_time_ = definition.update_time != 0 ? definition.update_time
                                                     : static_cast<uint32_t>(std::time(nullptr));
-
   PX_RETURN_IF_ERROR(layout.PlanNames());
   PX_RETURN_IF_ERROR(layout.PlanFields());
   PX_RETURN_IF_ERROR(layout.PlanHeader());
   return layout;
+}
+
+Status TableLayout::PlanFormat() {
+  switch (definition_.level) {
+    case TableLevel::k4:
+      version_id_ = 0x09;
+      break;
+    case TableLevel::k5:
+      version_id_ = 0x0B;
+      break;
+    case TableLevel::k7:
+      version_id_ = 0x0C;
+      break;
+    default:
+      return Refuse(StatusCode::kUnsupported, "Tabellen der Stufe " +
+                                                  std::string(LevelName(definition_.level)) +
+                                                  " legen wir nicht an");
+  }
+  if (!ValidBlockSize(definition_.block_size_kib)) {
+    return Refuse(StatusCode::kInvalidValue, "Blöcke von " +
+                                                 std::to_string(definition_.block_size_kib) +
+                                                 " KiB gibt es nicht (1, 2, 4, 8, 16 oder 32)");
+  }
+  return Status::Ok();
+}
+
+Status TableLayout::PlanLanguage() {
+  const LanguageDriver* driver = FindLanguageDriver(definition_.language_driver);
+  if (driver == nullptr) {
+    return Refuse(StatusCode::kUnsupported,
+                  "den Sprachtreiber '" + definition_.language_driver + "' kennen wir nicht");
+  }
+  driver_name_ = std::string(driver->name);
+  sort_order_id_ = driver->sort_byte;
+  const int code_page = definition_.code_page != 0 ? definition_.code_page : driver->code_page;
+  code_page_ = CodePage::ForNumber(code_page);
+  if (code_page_ == nullptr) {
+    return Refuse(StatusCode::kUnsupported,
+                  "die Codepage " + std::to_string(code_page) + " wird nicht unterstützt");
+  }
+  const SortOrder& order = SortOrder::ForName(driver->name);
+  if (order.known() && !order.binary() && order.code_page() != code_page) {
+    return Refuse(StatusCode::kInvalidValue,
+                  "der Sprachtreiber '" + driver_name_ + "' ordnet Texte der Codepage " +
+                      std::to_string(order.code_page()) + ", nicht der Codepage " +
+                      std::to_string(code_page));
+  }
+  return Status::Ok();
+}
+
+Status TableLayout::PlanEncryption() {
+  if (definition_.password.empty()) return Status::Ok();
+  auto stored = code_page_->FromUtf8(definition_.password);
+  if (!stored) {
+    return Refuse(StatusCode::kInvalidValue,
+                  "das Kennwort enthält Zeichen, die die Codepage " +
+                      std::to_string(code_page_->number()) + " nicht kennt");
+  }
+  encryption_key_ = cipher::PasswordKey(*stored);
+  return Status::Ok();
 }
 
 Status TableLayout::PlanNames() {

@@ -68,6 +68,13 @@ class TableLayout {
   TableLayout() = default;
 
   Status Refuse(StatusCode code, const std::string& why) const;
+  // The level's version byte; the block size.
+  Status PlanFormat();
+  // The language driver, its sort-order byte and the code page.
+  Status PlanLanguage();
+  // The key of a password-protected table.
+  Status PlanEncryption();
+  // The companions' names and the name areas.
   Status PlanNames();
   // The field descriptors, the record codec and key order, the .PX block size.
   Status PlanFields();
