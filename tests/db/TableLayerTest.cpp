@@ -7,7 +7,9 @@
 #include "platform/db/Exceptions.h"
 #include "platform/db/TDataSource.h"
 #include "platform/db/TTable.h"
+#include "platform/paradox/commit/TableLocks.h"
 #include "platform/paradox/table/Table.h"
+#include "tests/support/FakeClockEnv.h"
 #include "tests/support/LabelTableFixture.h"
 #include "tests/support/TestPaths.h"
 
@@ -357,7 +359,9 @@ TEST_F(TableLayerTest, AnotherProgramsPostShowsAsOurOwnDoes) {
   EXPECT_FALSE(table_.RefreshIfChanged());
   px::OpenOptions options;
   options.read_only = false;
-  auto other = px::Table::Open(*px::Env::Default(), path_, options);
+  // Its waits pass at once.
+  testsupport::FakeClockEnv other_env(*px::Env::Default());
+  auto other = px::Table::Open(other_env, path_, options);
   ASSERT_TRUE(other.ok()) << other.status().message();
   std::vector<uint8_t> record = (*other)->BlankRecord();
   ASSERT_TRUE((*other)->codec().Encode(0, px::FieldValue::Text("Aaa 1"), record).ok());
@@ -365,6 +369,7 @@ TEST_F(TableLayerTest, AnotherProgramsPostShowsAsOurOwnDoes) {
   // A batch of rows holds the table: the post waits, and gives up.
   ASSERT_TRUE(table_.BeginRows());
   EXPECT_EQ((*other)->Insert(record).status().code(), px::StatusCode::kLocked);
+  EXPECT_GE(other_env.clock().Elapsed(), px::TableLocks::kReaderWait);
   table_.EndRows();
   EXPECT_FALSE(table_.RefreshIfChanged());
 

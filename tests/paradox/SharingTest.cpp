@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
-
 #ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +16,7 @@
 #include "platform/paradox/commit/TableLocks.h"
 #include "platform/paradox/table/Table.h"
 #include "tests/paradox/WriteTestTables.h"
+#include "tests/support/FakeClockEnv.h"
 #include "tests/support/MemoryEnv.h"
 #include "tests/support/TestPaths.h"
 
@@ -47,15 +46,18 @@ std::vector<Row> Rows(int count) {
 }
 
 // The same tests on memory and on the real file system, whose open-file
-// locks are what other programs meet.
+// locks are what other programs meet. Either way a wait for a lock passes
+// at once, and what the other program does meanwhile is an alarm.
 class SharingTest : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
     if (GetParam()) {
-      env_ = px::Env::Default();
+      env_ = &files_;
+      clock_ = &files_.clock();
       path_ = (dir_ / "labels.db").string();
     } else {
       env_ = &memory_;
+      clock_ = &memory_.clock();
       path_ = "/s/labels.db";
     }
     writetest::Create(*env_, path_, Spec(), Rows(30));
@@ -67,7 +69,9 @@ class SharingTest : public ::testing::TestWithParam<bool> {
 
   testsupport::TempDir dir_;
   testsupport::MemoryEnv memory_;
+  testsupport::FakeClockEnv files_{*px::Env::Default()};
   px::Env* env_ = nullptr;
+  testsupport::FakeClock* clock_ = nullptr;
   std::string path_;
   std::unique_ptr<px::Table> a_, b_;
 };
@@ -127,10 +131,15 @@ TEST_P(SharingTest, APostWaitsForAnotherAndThenGivesUp) {
   ASSERT_TRUE(other.ok());
   ASSERT_TRUE((*other)->Lock(px::TableLocks::kWriteLockOffset, 1, px::LockKind::kExclusive).ok());
   const writetest::Files before = writetest::Snapshot(*env_, path_);
+  const auto waited_before = clock_->Elapsed();
   const auto inserted = a_->Insert(Encode(KeyedRow(1)));
   EXPECT_EQ(inserted.status().code(), StatusCode::kLocked);
   EXPECT_NE(inserted.status().message().find("wird gerade von einem anderen Programm geändert"),
             std::string::npos);
+  // About a second, not the long wait for readers.
+  const auto waited = clock_->Elapsed() - waited_before;
+  EXPECT_GE(waited, px::TableLocks::kWait);
+  EXPECT_LT(waited, px::TableLocks::kReaderWait);
   EXPECT_EQ(writetest::Snapshot(*env_, path_), before);
   ASSERT_TRUE((*other)->Unlock(px::TableLocks::kWriteLockOffset, 1).ok());
   EXPECT_TRUE(a_->Insert(Encode(KeyedRow(1))).ok());
@@ -141,22 +150,25 @@ TEST_P(SharingTest, APostWaitsForAnotherAndThenGivesUp) {
 // post that must give up says that the table is being read.
 TEST_P(SharingTest, APostWaitsForAReaderAndSaysSoWhenItGivesUp) {
   ASSERT_TRUE(b_->BeginRead().ok());
-  px::Status inserted;
-  std::thread post([&] { inserted = a_->Insert(writetest::Encode(*a_, KeyedRow(1))).status(); });
-  std::this_thread::sleep_for(px::TableLocks::kWait + std::chrono::milliseconds(500));
-  b_->EndRead();
-  post.join();
+  // The reader finishes after a post would have given up on another post.
+  const auto reading = px::TableLocks::kWait + std::chrono::milliseconds(500);
+  clock_->After(reading, [&] { b_->EndRead(); });
+  const auto waited_before = clock_->Elapsed();
+  const px::Status inserted = a_->Insert(writetest::Encode(*a_, KeyedRow(1))).status();
   EXPECT_TRUE(inserted.ok()) << inserted.message();
+  EXPECT_GE(clock_->Elapsed() - waited_before, reading);
 
   auto reader = env_->Open(path_, px::OpenMode::kRead);
   ASSERT_TRUE(reader.ok());
   ASSERT_TRUE((*reader)->Lock(px::TableLocks::kWriteLockOffset, 1, px::LockKind::kShared).ok());
   auto writer = env_->Open(path_, px::OpenMode::kReadWrite);
   ASSERT_TRUE(writer.ok());
-  px::TableLocks locks(**writer, path_);
+  px::TableLocks locks(*env_, **writer, path_);
+  const auto refused_before = clock_->Elapsed();
   const px::Status refused =
       locks.LockExclusive(std::chrono::milliseconds(10), std::chrono::milliseconds(20));
   EXPECT_EQ(refused.code(), StatusCode::kLocked);
+  EXPECT_GE(clock_->Elapsed() - refused_before, std::chrono::milliseconds(20));
   EXPECT_NE(refused.message().find("wird gerade von einem anderen Programm gelesen"),
             std::string::npos)
       << refused.message();

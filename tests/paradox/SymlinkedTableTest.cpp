@@ -11,6 +11,7 @@
 #include "platform/paradox/commit/TableLocks.h"
 #include "platform/paradox/table/Table.h"
 #include "tests/paradox/WriteTestTables.h"
+#include "tests/support/FakeClockEnv.h"
 #include "tests/support/FaultInjectingEnv.h"
 #include "tests/support/LockFileHolder.h"
 #include "tests/support/TestPaths.h"
@@ -47,7 +48,8 @@ class SymlinkedTableTest : public ::testing::Test {
   }
 
   testsupport::TempDir dir_;
-  px::Env& env_ = *px::Env::Default();
+  // Real files, whose waits for a lock pass at once.
+  testsupport::FakeClockEnv env_{*px::Env::Default()};
   const std::string real_ = (dir_ / "real" / "labels.db").string();
   const std::string linked_ = (dir_ / "linked" / "labels.db").string();
 };

@@ -92,7 +92,7 @@ StatusOr<std::vector<Finding>> TableChecker::Run() {
   file_ = std::move(opened.value());
   // A post of another program must not change the files while we read
   // them. A file system without byte-range locks is checked unlocked.
-  TableLocks locks(*file_, path_);
+  TableLocks locks(env_, *file_, path_);
   Status locked = locks.LockShared();
   if (locked.code() == StatusCode::kLocked) return locked;
   const std::string journal = RollbackJournal::PathFor(env_, path_);

@@ -1,7 +1,6 @@
 #include "platform/paradox/commit/TableLocks.h"
 
 #include <algorithm>
-#include <thread>
 
 namespace px {
 
@@ -32,8 +31,8 @@ Status TableLocks::Retry(uint64_t offset, LockKind kind,
     Status status = db_.Lock(offset, 1, kind);
     if (status.ok()) return status;
     if (status.code() != StatusCode::kLocked) return status;
-    if (std::chrono::steady_clock::now() >= deadline) return TableBusy();
-    std::this_thread::sleep_for(nap);
+    if (env_.MonotonicNow() >= deadline) return TableBusy();
+    env_.SleepFor(nap);
     nap = std::min(nap * 2, std::chrono::milliseconds(5));
   }
 }
@@ -57,7 +56,7 @@ bool TableLocks::OnlyReadersHoldIt() {
 
 Status TableLocks::Queued(LockKind kind, std::chrono::milliseconds wait,
                           std::chrono::milliseconds reader_wait) {
-  const auto start = std::chrono::steady_clock::now();
+  const auto start = env_.MonotonicNow();
   // Readers queue shared (a handle open for reading cannot lock exclusively):
   // they keep writers out of the queue, not each other.
   PX_RETURN_IF_ERROR(Retry(kQueueOffset, kind, start + wait));

@@ -40,7 +40,9 @@ class TableLocks {
   // comes later gets in before it.
   static constexpr std::chrono::milliseconds kReaderWait{30000};
 
-  TableLocks(File& db, std::string path) : db_(db), path_(std::move(path)) {}
+  // Waits go by `env`'s clock.
+  TableLocks(Env& env, File& db, std::string path)
+      : env_(env), db_(db), path_(std::move(path)) {}
 
   // Take the write lock's byte shared or exclusive, trying again until `wait`
   // has passed; kLocked naming the table then. A handle holds the byte in one
@@ -88,6 +90,7 @@ class TableLocks {
 
   Held held_ = Held::kNone;  // the write lock's byte, by this handle
 
+  Env& env_;
   File& db_;
   std::string path_;
   bool holds_record_ = false;

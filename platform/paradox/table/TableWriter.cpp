@@ -36,7 +36,7 @@ TableWriter::TableWriter(WriterHost& table, Env& env, File& file, TableStructure
       env_(env),
       file_(file),
       structure_(structure),
-      locks_(file, table.path()),
+      locks_(env, file, table.path()),
       journal_path_(RollbackJournal::PathFor(env, table.path())),
       px_path_(companions.primary_index),
       val_path_(companions.validity_checks) {}

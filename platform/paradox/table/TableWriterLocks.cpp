@@ -2,8 +2,6 @@
 // the roll back of a dead writer's journal.
 #include "platform/paradox/table/TableWriter.h"
 
-#include <thread>
-
 #include "platform/paradox/commit/BdeLockFiles.h"
 #include "platform/paradox/commit/RollbackJournal.h"
 
@@ -64,7 +62,7 @@ Status TableWriter::TakeWriteLockToChange(bool exclusive) {
 }
 
 Status TableWriter::TakeWriteLock(bool exclusive) {
-  const auto deadline = std::chrono::steady_clock::now() + TableLocks::kWait;
+  const auto deadline = env_.MonotonicNow() + TableLocks::kWait;
   while (true) {
     Status locked = exclusive ? locks_.LockExclusive() : locks_.LockShared();
     if (!locked.ok()) {
@@ -92,8 +90,8 @@ Status TableWriter::TakeWriteLock(bool exclusive) {
         // never wait for each other, and try again.
         locks_.Unlock();
         if (exclusive.code() != StatusCode::kLocked) return exclusive;
-        if (std::chrono::steady_clock::now() >= deadline) return locks_.TableBusy();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (env_.MonotonicNow() >= deadline) return locks_.TableBusy();
+        env_.SleepFor(std::chrono::milliseconds(5));
         continue;
       }
     }
