@@ -27,10 +27,6 @@ constexpr size_t kKeyFields = IndexHeader::kFixedSize;
 // After the key fields: a run-time pointer to the table name, then its area.
 constexpr size_t kNamePointerSize = 4;
 
-constexpr uint8_t kLevel7Version = 0x0C;
-constexpr size_t kLevel7NameArea = 261;
-constexpr size_t kOlderNameArea = 79;
-
 // Values seen in every freshly built .PX of the corpus; their meaning is
 // unknown (see docs/creating-tables.md). 0x12 equals the table's (3) in every
 // index of a table that never held a record, and is one more in those that
@@ -110,7 +106,7 @@ IndexHeader IndexHeader::New(std::span<const FieldDescriptor> key_fields, uint8_
   h.version_id = version_id;
   h.modification_count = kNewModificationCount;
   const size_t name_at = at::kKeyFields + 2 * key_fields.size() + kNamePointerSize;
-  const size_t name_area = version_id == kLevel7Version ? kLevel7NameArea : kOlderNameArea;
+  const size_t name_area = TableHeader::TableNameAreaOfVersion(version_id);
   const size_t name_length = std::min(raw_table_name.size(), name_area - 1);
   std::copy_n(raw_table_name.begin(), name_length, h.raw.begin() + name_at);
   h.used_header_bytes = static_cast<uint16_t>(name_at + name_area);

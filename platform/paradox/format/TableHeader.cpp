@@ -294,10 +294,6 @@ size_t TableHeader::DeclaredSize(std::span<const uint8_t> first_bytes) {
   return first_bytes.size() < 4 ? 0 : LoadLe16(first_bytes.data() + at::kHeaderSize);
 }
 
-size_t TableHeader::TableNameArea(TableLevel level) {
-  return level == TableLevel::k7 ? 261 : 79;
-}
-
 TableHeader TableHeader::Decode(std::span<const uint8_t> bytes) {
   TableHeader h;
   h.extent.bytes_given = bytes.size();

@@ -84,8 +84,20 @@ struct TableHeader {
   // the fixed part, then as much as its size field declares (never more
   // than the file holds). Fewer bytes only for a file shorter than that.
   static Status ReadBytes(File& file, uint64_t file_size, std::vector<uint8_t>* bytes);
-  // Bytes of the area that keeps the table's file name.
-  static size_t TableNameArea(TableLevel level);
+  // Bytes of the area that keeps the table's file name, here and again in
+  // the .PX header and the .VAL footer.
+  static constexpr size_t kLevel7TableNameArea = 261;
+  static constexpr size_t kOlderTableNameArea = 79;
+  static constexpr size_t TableNameArea(TableLevel level) {
+    return level == TableLevel::k7 ? kLevel7TableNameArea : kOlderTableNameArea;
+  }
+  // For the companions, which know their table only by its version byte;
+  // a byte of no known level counts as an older one.
+  static size_t TableNameAreaOfVersion(uint8_t version_id) {
+    TableLevel level = TableLevel::k3_0;  // stays so for a byte of no known level
+    LevelFromVersionByte(version_id, &level);
+    return TableNameArea(level);
+  }
 
   bool keyed() const { return file_type == 0; }
   bool encrypted() const { return encryption_key != 0; }

@@ -48,7 +48,7 @@ std::vector<uint8_t> EncodeValidityChecks(const ValidityChecksContent& content) 
 
   const size_t footer = out.size();
   StoreLe32(out.data() + 9, static_cast<uint32_t>(footer));
-  const size_t name_area = content.version_id == kLevel7Version ? 261 : 79;
+  const size_t name_area = TableHeader::TableNameAreaOfVersion(content.version_id);
   size_t names = 0;
   for (const FieldDescriptor& f : content.fields) names += f.raw_name.size() + 1;
   Append16(&out, static_cast<uint16_t>(content.fields.size()));
