@@ -1,6 +1,7 @@
 // The .VAL reader, read against a .DB header. Input: the .DB header, then the
 // .VAL (see PartedInput).
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -24,6 +25,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> names;
   for (const auto& field : header->fields) names.push_back(code_page.ToUtf8(field.raw_name));
   const px::RecordCodec codec(header->fields, names, code_page, "fuzz/T.DB", nullptr);
+
+  // Whatever decodes whole encodes to the bytes it came from.
+  px::ValidityChecksFile file;
+  if (px::ValidityChecksFile::Decode(input.part(1), header->fields, &file).ok()) {
+    const std::vector<uint8_t> encoded = file.Encode();
+    FUZZ_ASSERT(
+        std::equal(encoded.begin(), encoded.end(), input.part(1).begin(), input.part(1).end()),
+        "decoded and encoded again, the .VAL changes");
+  }
 
   auto checks = px::ValidityChecks::Parse(input.part(1), *header, codec, code_page, path);
   if (!checks.ok()) {

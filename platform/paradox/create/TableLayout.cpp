@@ -5,7 +5,7 @@
 
 #include "platform/paradox/env/PathNames.h"
 #include "platform/paradox/format/Cipher.h"
-#include "platform/paradox/format/ValidityChecksWriter.h"
+#include "platform/paradox/format/ValidityChecks.h"
 #include "platform/paradox/text/CaseFold.h"
 #include "platform/paradox/text/CodePage.h"
 #include "platform/paradox/text/SortOrder.h"
@@ -425,27 +425,27 @@ IndexLayout TableLayout::index_layout() const {
 }
 
 std::vector<uint8_t> TableLayout::EncodeValidityChecks() const {
-  ValidityChecksContent content;
-  content.change_count = kChangeCount2;
-  content.version_id = version_id_;
-  content.update_time = update_time_;
-  content.key_field_count = static_cast<uint16_t>(definition_.key_field_count);
-  content.fields = fields_;
-  content.raw_table_name = raw_table_name_;
+  ValidityChecksFile file;
+  file.change_count = kChangeCount2;
+  file.version = version_id_;
+  // The table's update time and its hiFieldID tie the file to the table.
+  file.update_time = update_time_;
+  file.high_field_id = static_cast<uint16_t>(fields_.size() + 1);
+  file.footer = ValidityChecksFile::FooterFor(
+      fields_, static_cast<uint16_t>(definition_.key_field_count), raw_table_name_, version_id_);
   for (size_t i = 0; i < fields_.size(); ++i) {
     const FieldDefinition& def = definition_.fields[i];
     if (!def.required && def.default_value.is_null()) continue;
-    ValidityCheckEntry entry;
-    entry.field = i;
-    entry.required = def.required;
+    ValidityChecksFile::Entry& entry = file.entries.emplace_back();
+    entry.field = static_cast<uint8_t>(i);
+    entry.required = def.required ? ValidityChecksFile::RequiredFlag(version_id_) : 0;
     if (!def.default_value.is_null()) {
-      entry.default_value.assign(fields_[i].length, 0);
+      entry.default_value.emplace(fields_[i].length, 0);
       // Plan() has encoded every default once already.
-      (void)codec_->EncodeFieldBytes(i, def.default_value, entry.default_value);
+      (void)codec_->EncodeFieldBytes(i, def.default_value, *entry.default_value);
     }
-    content.entries.push_back(std::move(entry));
   }
-  return px::EncodeValidityChecks(content);
+  return file.Encode();
 }
 
 }  // namespace px
