@@ -1,7 +1,6 @@
 #include "platform/db/TTable.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <optional>
 
@@ -11,6 +10,7 @@
 #include "platform/paradox/env/Env.h"
 #include "platform/paradox/env/PathNames.h"
 #include "platform/paradox/table/Table.h"
+#include "platform/paradox/text/CaseFold.h"
 
 namespace {
 
@@ -49,15 +49,6 @@ std::optional<TableNameAsGiven> NameAsGiven(px::Env& env, const std::string& pat
   if (!found.ok() || found.value() == path) return std::nullopt;
   const std::string folder = px::DirName(found.value());
   return TableNameAsGiven{path, found.value(), {folder, env.ResolvedPath(folder)}};
-}
-
-bool EndsWithIgnoringCase(const std::string& text, const std::string& suffix) {
-  if (text.size() < suffix.size()) return false;
-  return std::equal(suffix.begin(), suffix.end(), text.end() - static_cast<long>(suffix.size()),
-                    [](char a, char b) {
-                      return std::tolower(static_cast<unsigned char>(a)) ==
-                             std::tolower(static_cast<unsigned char>(b));
-                    });
 }
 
 }  // namespace
@@ -111,7 +102,7 @@ std::vector<TDataSet::FieldSpec> TTable::InternalOpen() {
   if (table_name_.empty()) DatabaseError(dbmsg::kNoTableName);
   const std::string path = FilePath();
   name_as_given_ = NameAsGiven(env_, path);
-  if (TableType == ttDefault && !EndsWithIgnoringCase(path, ".db")) {
+  if (TableType == ttDefault && !px::EndsWithAsciiIgnoreCase(path, ".db")) {
     FailWith(px::Status(px::StatusCode::kUnsupported,
                         "Tabellentyp nicht unterstützt: '" + path + "'"));
   }

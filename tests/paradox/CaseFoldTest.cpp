@@ -95,6 +95,44 @@ TEST(CaseFoldTest, StartsWithIgnoreCase) {
   }
 }
 
+// Names matched as bytes: only ASCII letters fold, so nothing of another
+// coding can make two names one, and the neighbours of the letters ('@',
+// '[', '`', '{') stay apart.
+TEST(CaseFoldTest, AsciiOnlyComparison) {
+  struct Case {
+    std::string a;
+    std::string b;
+    bool equal;
+  };
+  const Case cases[] = {
+      {"LABELS.DB", "labels.db", true},
+      {"Labels.Px", "lABELS.pX", true},
+      {"labels.db", "labels.db ", false},
+      {"", "", true},
+      {"[@", "{`", false},
+      {"\xC4", "\xE4", false},       // Ä and ä of a Latin-1 listing
+      {"Ä.db", "ä.db", false},       // nor in UTF-8
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(EqualsAsciiIgnoreCase(c.a, c.b), c.equal) << c.a << " / " << c.b;
+    EXPECT_EQ(EqualsAsciiIgnoreCase(c.b, c.a), c.equal) << c.b << " / " << c.a;
+  }
+  struct Suffix {
+    std::string text;
+    std::string suffix;
+    bool ends;
+  };
+  const Suffix suffixes[] = {
+      {"LABELS.DB", ".db", true}, {"labels.db", ".DB", true}, {"labels.dbx", ".db", false},
+      {"db", ".db", false},       {".db", ".db", true},       {"x.db", "", true},
+  };
+  for (const Suffix& c : suffixes) {
+    EXPECT_EQ(EndsWithAsciiIgnoreCase(c.text, c.suffix), c.ends) << c.text << " / " << c.suffix;
+  }
+  EXPECT_EQ(AsciiLowerCase("Labels.DB [@] Äpfel"), "labels.db [@] Äpfel");
+  EXPECT_EQ(AsciiUpperCase("labels.db {`} äpfel"), "LABELS.DB {`} äPFEL");
+}
+
 // The code pages lay out their capitals and small letters in parallel rows;
 // every capital must fold to the small letter of its row.
 TEST(CaseFoldTest, CapitalsOfCodePagesFoldToTheirSmallLetters) {

@@ -1,32 +1,19 @@
 #include "platform/paradox/commit/BdeLockFiles.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "platform/paradox/env/PathNames.h"
+#include "platform/paradox/text/CaseFold.h"
 
 namespace px {
-namespace {
-
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
-}  // namespace
-
 std::vector<std::string> BdeLockFiles::Find(Env& env, const std::string& db_path) {
   const std::string dir = DirName(db_path);
   const std::string name = BaseName(db_path);
   const std::string prefix = db_path.substr(0, db_path.size() - name.size());
   const size_t dot = name.find_last_of('.');
   const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
-  const std::vector<std::string> wanted = {"pdoxusrs.lck", "paradox.lck", Lower(stem) + ".lck"};
+  const std::vector<std::string> wanted = {"pdoxusrs.lck", "paradox.lck",
+                                           AsciiLowerCase(stem) + ".lck"};
 
   std::vector<std::string> found;
   auto listing = env.ListDir(dir);
@@ -34,7 +21,7 @@ std::vector<std::string> BdeLockFiles::Find(Env& env, const std::string& db_path
     std::vector<std::string> entries = std::move(listing.value());
     std::sort(entries.begin(), entries.end());
     for (const std::string& entry : entries) {
-      if (std::find(wanted.begin(), wanted.end(), Lower(entry)) != wanted.end()) {
+      if (std::find(wanted.begin(), wanted.end(), AsciiLowerCase(entry)) != wanted.end()) {
         found.push_back(prefix + entry);
       }
     }
@@ -42,7 +29,7 @@ std::vector<std::string> BdeLockFiles::Find(Env& env, const std::string& db_path
   }
   // Without a listing, the spellings the engine and copies of its folders use.
   for (const std::string& lower : wanted) {
-    for (const std::string& spelling : {Upper(lower), lower}) {
+    for (const std::string& spelling : {AsciiUpperCase(lower), lower}) {
       if (env.Exists(prefix + spelling)) {
         found.push_back(prefix + spelling);
         break;

@@ -1,22 +1,15 @@
 #include "platform/paradox/commit/JournalFileList.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "platform/paradox/env/PathNames.h"
+#include "platform/paradox/text/CaseFold.h"
 
 namespace px::journal {
 namespace {
 
 constexpr const char* kJournalSuffix = "-journal";
 constexpr const char* kCompanionExtensions[] = {".px", ".val"};
-
-bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) ==
-           std::tolower(static_cast<unsigned char>(y));
-  });
-}
 
 // "labels.db-journal" -> "labels.db".
 std::string TableName(const std::string& journal_path) {
@@ -36,9 +29,9 @@ std::string Extension(const std::string& name) {
 }
 
 bool Allowed(const std::string& name, size_t index, const std::string& table_name) {
-  if (index == 0) return SameNameIgnoringCase(name, table_name);
+  if (index == 0) return EqualsAsciiIgnoreCase(name, table_name);
   for (const char* extension : kCompanionExtensions) {
-    if (SameNameIgnoringCase(name, Stem(table_name) + extension)) return true;
+    if (EqualsAsciiIgnoreCase(name, Stem(table_name) + extension)) return true;
   }
   return false;
 }
@@ -63,7 +56,7 @@ std::vector<std::string> NamesFor(const std::string& journal_path,
     // A companion keeps its own spelling (tables copied from Windows mix
     // cases); one reached under another stem (hard links) is named by ours.
     const std::string name = BaseName(file_paths[k]);
-    names.push_back(SameNameIgnoringCase(Stem(name), Stem(table_name))
+    names.push_back(EqualsAsciiIgnoreCase(Stem(name), Stem(table_name))
                         ? name
                         : Stem(table_name) + Extension(name));
   }
@@ -80,7 +73,9 @@ Status MatchFiles(Env& env, const std::string& journal_path, const std::vector<F
     const std::string& name = files[j].name;
     if (!Allowed(name, j, table_name)) return NotTheTables(journal_path, name, table);
     for (size_t i = 0; i < j; ++i) {
-      if (SameNameIgnoringCase(files[i].name, name)) return NotTheTables(journal_path, name, table);
+      if (EqualsAsciiIgnoreCase(files[i].name, name)) {
+        return NotTheTables(journal_path, name, table);
+      }
     }
     const std::string path = Beside(journal_path, name);
     if (!env.Exists(path)) {

@@ -1,7 +1,6 @@
 #include "platform/paradox/commit/RollbackJournal.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <vector>
 
@@ -9,6 +8,7 @@
 #include "platform/paradox/commit/JournalFileList.h"
 #include "platform/paradox/commit/RollbackJournalFormat.h"
 #include "platform/paradox/env/PathNames.h"
+#include "platform/paradox/text/CaseFold.h"
 
 namespace px {
 namespace {
@@ -17,15 +17,6 @@ using journal::Contents;
 using journal::FileEntry;
 using journal::ImageEntry;
 using journal::Refused;
-
-bool EndsWithIgnoringCase(const std::string& text, const std::string& end) {
-  return text.size() >= end.size() &&
-         std::equal(end.begin(), end.end(), text.end() - static_cast<ptrdiff_t>(end.size()),
-                    [](char x, char y) {
-                      return std::tolower(static_cast<unsigned char>(x)) ==
-                             std::tolower(static_cast<unsigned char>(y));
-                    });
-}
 
 // Reads exactly `length` bytes, failing on a short read.
 Status ReadExactly(File& file, uint64_t offset, std::span<uint8_t> out, const std::string& path) {
@@ -167,7 +158,7 @@ std::string RollbackJournal::PathFor(Env& env, const std::string& db_path) {
   auto listing = env.ListDir(DirName(real));
   if (listing.ok()) {
     for (const std::string& entry : *listing) {
-      if (entry < first && EndsWithIgnoringCase(entry, ".db") &&
+      if (entry < first && EndsWithAsciiIgnoreCase(entry, ".db") &&
           env.SameFile(prefix + entry, real)) {
         first = entry;
       }

@@ -6,37 +6,10 @@
 #include <vector>
 
 #include "platform/paradox/env/PathNames.h"
+#include "platform/paradox/text/CaseFold.h"
 
 namespace px {
 namespace {
-
-char AsciiUpper(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-char AsciiLower(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return AsciiLower(x) == AsciiLower(y);
-         });
-}
-
-std::string Upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = AsciiLower(c);
-  return out;
-}
 
 struct TablePathParts {
   std::string dir;     // to list
@@ -56,11 +29,11 @@ TablePathParts SplitTablePath(const std::string& db_path) {
 // .Xnn/.Ynn (nn: the field number in hex) and .XGn/.YGn.
 bool IsSecondaryIndexExtension(const std::string& extension) {
   if (extension.size() != 3) return false;
-  const char kind = AsciiUpper(extension[0]);
-  if (kind != 'X' && kind != 'Y') return false;
+  const std::string upper = AsciiUpperCase(extension);
+  if (upper[0] != 'X' && upper[0] != 'Y') return false;
   const auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
-  if (hex(extension[1]) && hex(extension[2])) return true;
-  return AsciiUpper(extension[1]) == 'G' && std::isalnum(static_cast<unsigned char>(extension[2]));
+  if (hex(upper[1]) && hex(upper[2])) return true;
+  return upper[1] == 'G' && std::isalnum(static_cast<unsigned char>(upper[2]));
 }
 
 }  // namespace
@@ -85,12 +58,13 @@ std::string FindIn(Env& env, const TablePathParts& parts,
   const std::string wanted = stem + std::string(extension);
   if (listing) {
     for (const std::string& entry : *listing) {
-      if (EqualsIgnoringCase(entry, wanted)) return prefix + entry;
+      if (EqualsAsciiIgnoreCase(entry, wanted)) return prefix + entry;
     }
     return "";
   }
   for (const std::string& candidate :
-       {stem + Upper(extension), stem + Lower(extension), Upper(wanted), Lower(wanted)}) {
+       {stem + AsciiUpperCase(extension), stem + AsciiLowerCase(extension), AsciiUpperCase(wanted),
+        AsciiLowerCase(wanted)}) {
     if (env.Exists(prefix + candidate)) return prefix + candidate;
   }
   return "";
@@ -122,10 +96,8 @@ std::string CompanionFiles::FindSecondaryIndex(Env& env, const std::string& db_p
   const std::string& stem = parts.stem;
   const auto same_stem = [&](const std::string& entry) {
     if (entry.size() != stem.size() + 4 || entry[stem.size()] != '.') return false;
-    for (size_t i = 0; i < stem.size(); ++i) {
-      if (AsciiUpper(entry[i]) != AsciiUpper(stem[i])) return false;
-    }
-    return IsSecondaryIndexExtension(entry.substr(stem.size() + 1));
+    return EqualsAsciiIgnoreCase(entry.substr(0, stem.size()), stem) &&
+           IsSecondaryIndexExtension(entry.substr(stem.size() + 1));
   };
   auto listing = env.ListDir(dir);
   if (listing.ok()) {
@@ -143,9 +115,7 @@ std::string CompanionFiles::FindSecondaryIndex(Env& env, const std::string& db_p
     for (int i = 0; i < 256; ++i) extensions.push_back({kind, kHex[i >> 4], kHex[i & 15]});
     for (int i = 0; i < 10; ++i) extensions.push_back({kind, 'G', static_cast<char>('0' + i)});
     for (const std::string& upper : extensions) {
-      std::string lower = upper;
-      for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-      for (const std::string& extension : {upper, lower}) {
+      for (const std::string& extension : {upper, AsciiLowerCase(upper)}) {
         if (env.Exists(prefix + stem + "." + extension)) return stem + "." + extension;
       }
     }

@@ -27,6 +27,20 @@ unsigned char AsciiLower(unsigned char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
 }
 
+unsigned char AsciiUpper(unsigned char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - ('a' - 'A')) : c;
+}
+
+bool SameAsciiIgnoringCase(char a, char b) {
+  return AsciiLower(static_cast<unsigned char>(a)) == AsciiLower(static_cast<unsigned char>(b));
+}
+
+std::string MapBytes(std::string_view text, unsigned char (*map)(unsigned char)) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(map(static_cast<unsigned char>(c)));
+  return out;
+}
+
 // Compares `a` from *pa with `b` from *pb, character by character, until
 // one of them ends; false at the first characters that differ. Searches
 // compare mostly ASCII names a record at a time, so two ASCII bytes are
@@ -83,6 +97,23 @@ bool StartsWithIgnoreCase(std::string_view text, std::string_view prefix) {
   size_t pt = 0;
   size_t pp = 0;
   return SameUntilOneEnds(text, &pt, prefix, &pp) && pp == prefix.size();
+}
+
+bool EqualsAsciiIgnoreCase(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), SameAsciiIgnoringCase);
+}
+
+bool EndsWithAsciiIgnoreCase(std::string_view text, std::string_view suffix) {
+  return text.size() >= suffix.size() &&
+         EqualsAsciiIgnoreCase(text.substr(text.size() - suffix.size()), suffix);
+}
+
+std::string AsciiLowerCase(std::string_view text) {
+  return MapBytes(text, AsciiLower);
+}
+
+std::string AsciiUpperCase(std::string_view text) {
+  return MapBytes(text, AsciiUpper);
 }
 
 }  // namespace px

@@ -19,4 +19,15 @@ bool EqualsIgnoreCase(std::string_view a, std::string_view b);
 // True when `text` begins with `prefix`, compared as EqualsIgnoreCase does.
 bool StartsWithIgnoreCase(std::string_view text, std::string_view prefix);
 
+// The same for names that are matched as bytes, whatever their coding: the
+// file names the engine looks for in a folder (a table's companions, its
+// journal, BDE's lock files), language driver names, keywords of a path.
+// Only ASCII letters fold, as the bytes' coding is not known there: every
+// other byte matches only itself.
+bool EqualsAsciiIgnoreCase(std::string_view a, std::string_view b);
+bool EndsWithAsciiIgnoreCase(std::string_view text, std::string_view suffix);
+// `text` with its ASCII letters made small or capital, every other byte kept.
+std::string AsciiLowerCase(std::string_view text);
+std::string AsciiUpperCase(std::string_view text);
+
 }  // namespace px

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/paradox/text/CaseFold.h"
 #include "platform/paradox/text/DriverCollation.h"
 #include "platform/paradox/text/TextTables.h"
 
@@ -42,18 +43,6 @@ constexpr DriverEntry kDrivers[] = {
     {{"ANSISWFN", 0x69, 1252}, false},  // literature
     {{"ANSISPAN", 0x5D, 1252}, false},  // literature
 };
-
-bool EqualsAsciiIgnoreCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i];
-    char y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 const DriverEntry* FindDriverEntry(std::string_view name) {
   for (const DriverEntry& entry : kDrivers) {

@@ -14,18 +14,10 @@
 #include <string>
 
 #include "platform/paradox/env/PathNames.h"
+#include "platform/paradox/text/CaseFold.h"
 
 namespace px::posix {
 namespace {
-
-bool SameNameIgnoringCase(const char* a, const char* b) {
-  for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-    if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b))) {
-      return false;
-    }
-  }
-  return *a == *b;
-}
 
 bool IsNumber(const char* name) {
   if (*name == '\0') return false;
@@ -52,7 +44,7 @@ bool HasOpen(int fd_dir, const struct stat& target, const char* name) {
     const ssize_t length = ::readlinkat(::dirfd(fds), entry->d_name, link, sizeof link - 1);
     if (length <= 0) continue;
     link[length] = '\0';
-    if (!SameNameIgnoringCase(BaseName(link).c_str(), name)) continue;
+    if (!EqualsAsciiIgnoreCase(BaseName(link), name)) continue;
     struct stat held;
     if (::fstatat(::dirfd(fds), entry->d_name, &held, 0) == 0 && held.st_dev == target.st_dev &&
         held.st_ino == target.st_ino) {

@@ -2,6 +2,8 @@
 
 #include "platform/paradox/env/posix/WindowsPathSyntax.h"
 
+#include "platform/paradox/text/CaseFold.h"
+
 namespace px {
 namespace {
 
@@ -15,15 +17,6 @@ bool IsDriveLetter(char c) {
 
 bool StartsWithDrive(std::string_view path) {
   return path.size() >= 2 && IsDriveLetter(path[0]) && path[1] == ':';
-}
-
-bool EqualsAsciiIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
 }
 
 // Splits at every separator and applies "." and "..", keeping the first
@@ -75,7 +68,7 @@ std::optional<WindowsPath> ParseWindowsPath(std::string_view path) {
   if (rest.size() >= 2 && (rest[0] == '?' || rest[0] == '.') && IsSeparator(rest[1])) {
     rest.remove_prefix(2);
     if (StartsWithDrive(rest)) return ParseWindowsPath(rest);
-    if (rest.size() < 4 || !EqualsAsciiIgnoringCase(rest.substr(0, 3), "UNC") ||
+    if (rest.size() < 4 || !EqualsAsciiIgnoreCase(rest.substr(0, 3), "UNC") ||
         !IsSeparator(rest[3])) {
       return std::nullopt;
     }

@@ -2,25 +2,14 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <string_view>
 
 #include "platform/paradox/env/PathNames.h"
+#include "platform/paradox/text/CaseFold.h"
 
 namespace px::win32 {
-namespace {
-
-std::string Upper(std::string_view text) {
-  std::string upper(text);
-  std::transform(upper.begin(), upper.end(), upper.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return upper;
-}
-
-}  // namespace
-
 bool IsDeviceName(const std::string& path) {
-  const std::string name = Upper(BaseName(path));
+  const std::string name = AsciiUpperCase(BaseName(path));
   if (name == "CONIN$" || name == "CONOUT$") return true;
   // Windows looks at the name up to its first dot or colon, without the
   // spaces before them.
