@@ -31,21 +31,6 @@ using px::IndexHeader;
 using testsupport::MemoryEnv;
 using writetest::Bytes;
 
-Bytes ReadDiskFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-// The table beside a .PX: same stem, ".db" in either case.
-fs::path TableOf(const fs::path& index) {
-  for (const char* extension : {".DB", ".db"}) {
-    fs::path candidate = index;
-    candidate.replace_extension(extension);
-    if (fs::exists(candidate)) return candidate;
-  }
-  return {};
-}
-
 px::StatusOr<px::TableHeader> ReadTableHeader(px::Env& env, const std::string& path) {
   auto file = env.Open(path, px::OpenMode::kRead);
   if (!file.ok()) return file.status();
@@ -73,7 +58,7 @@ TEST(IndexHeaderTest, EveryCorpusIndexEncodesToItsOwnBytesAndFitsItsTable) {
   for (const fs::path& index : testsupport::CorpusFiles(".px")) {
     SCOPED_TRACE(index.string());
     MemoryEnv env;
-    const Bytes file = ReadDiskFile(index);
+    const Bytes file = testsupport::ReadDiskFile(index);
     env.SetFile("/c/t.px", file);
     auto header = ReadIndexHeader(env, "/c/t.px");
     ASSERT_TRUE(header.ok()) << header.status().message();
@@ -84,9 +69,9 @@ TEST(IndexHeaderTest, EveryCorpusIndexEncodesToItsOwnBytesAndFitsItsTable) {
     EXPECT_TRUE(std::equal(header->raw.begin(), header->raw.end(), file.begin()));
     ++indexes;
 
-    const fs::path table = TableOf(index);
+    const fs::path table = testsupport::TableBeside(index);
     if (table.empty()) continue;
-    env.SetFile("/c/t.db", ReadDiskFile(table));
+    env.SetFile("/c/t.db", testsupport::ReadDiskFile(table));
     auto db = ReadTableHeader(env, "/c/t.db");
     if (!db.ok() || !db->keyed()) continue;
     const px::Status valid = header->Validate(*db, file.size(), "/c/t.px");

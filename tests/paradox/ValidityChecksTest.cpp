@@ -26,21 +26,6 @@ using px::FieldValue;
 using px::ValidityChecksFile;
 using Bytes = std::vector<uint8_t>;
 
-Bytes ReadDiskFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-// The table beside a .VAL: same stem, ".db" in either case.
-fs::path TableOf(const fs::path& checks) {
-  for (const char* extension : {".DB", ".db"}) {
-    fs::path candidate = checks;
-    candidate.replace_extension(extension);
-    if (fs::exists(candidate)) return candidate;
-  }
-  return {};
-}
-
 px::StatusOr<px::TableHeader> HeaderOf(const Bytes& db, const std::string& path) {
   return px::TableHeader::Parse(db, db.size(), path);
 }
@@ -52,11 +37,11 @@ TEST(ValidityChecksFileTest, EveryCorpusFileEncodesToItsOwnBytes) {
   size_t with_bytes_between = 0;
   for (const fs::path& val : testsupport::CorpusFiles(".val")) {
     SCOPED_TRACE(val.string());
-    const fs::path db = TableOf(val);
+    const fs::path db = testsupport::TableBeside(val);
     ASSERT_FALSE(db.empty());
-    auto header = HeaderOf(ReadDiskFile(db), db.string());
+    auto header = HeaderOf(testsupport::ReadDiskFile(db), db.string());
     ASSERT_TRUE(header.ok()) << header.status().message();
-    const Bytes bytes = ReadDiskFile(val);
+    const Bytes bytes = testsupport::ReadDiskFile(val);
     ValidityChecksFile file;
     const px::Status decoded = ValidityChecksFile::Decode(bytes, header->fields, &file);
     ASSERT_TRUE(decoded.ok()) << decoded.message();
@@ -228,6 +213,15 @@ TEST(ValidityChecksFileTest, APartTakenAwayIsGoneForTheNextReader) {
   }
 }
 
+// Leaves one entry, of the Number field, whose picture ends the file and
+// follows `maximum`.
+void EndWithPictureAfter(Bytes maximum, ValidityChecksFile* file) {
+  file->entries = {file->entries[1]};
+  file->entries[0].maximum = std::move(maximum);
+  file->between.clear();
+  file->footer.clear();
+}
+
 TEST(ValidityChecksTest, ReportsTheDamageAReaderGoingThroughTheFileMeetsFirst) {
   px::TableHeader db;
   db.fields = TwoFields();
@@ -244,21 +238,10 @@ TEST(ValidityChecksTest, ReportsTheDamageAReaderGoingThroughTheFileMeetsFirst) {
   };
   const Case cases[] = {
       {"an undecodable value before the end of its own entry",
-       [](ValidityChecksFile* f) {
-         f->entries = {f->entries[1]};
-         f->entries[0].maximum = Bytes(8, 0xFF);
-         f->between.clear();
-         f->footer.clear();
-       },
-       true, "Eintrag 1: "},
+       [](ValidityChecksFile* f) { EndWithPictureAfter(Bytes(8, 0xFF), f); }, true, "Eintrag 1: "},
       {"the entry's own end first when its values decode",
-       [](ValidityChecksFile* f) {
-         f->entries = {f->entries[1]};
-         f->entries[0].maximum = Bytes(8, 0);
-         f->between.clear();
-         f->footer.clear();
-       },
-       true, "Eintrag 1: Eingabemaske endet nicht"},
+       [](ValidityChecksFile* f) { EndWithPictureAfter(Bytes(8, 0), f); }, true,
+       "Eintrag 1: Eingabemaske endet nicht"},
       {"an undecodable value before a later entry's unknown field",
        [](ValidityChecksFile* f) {
          f->entries[1].minimum = Bytes(8, 0xFF);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <stdexcept>
 
@@ -31,6 +33,20 @@ std::vector<std::filesystem::path> CorpusFiles(const std::string& extension) {
   }
   std::sort(files.begin(), files.end());
   return files;
+}
+
+std::filesystem::path TableBeside(const std::filesystem::path& companion) {
+  for (const char* extension : {".DB", ".db"}) {
+    std::filesystem::path candidate = companion;
+    candidate.replace_extension(extension);
+    if (std::filesystem::exists(candidate)) return candidate;
+  }
+  return {};
+}
+
+std::vector<uint8_t> ReadDiskFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
 TempDir::TempDir() {

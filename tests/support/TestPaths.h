@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -13,6 +14,13 @@ std::filesystem::path CorpusDir();
 // The corpus's files with this extension (".db", ".px"), in any case, sorted
 // so that failures name the same file on every machine; none without a corpus.
 std::vector<std::filesystem::path> CorpusFiles(const std::string& extension);
+
+// The table beside a companion file (.px, .val): the same stem with ".DB"
+// or ".db"; empty when there is none.
+std::filesystem::path TableBeside(const std::filesystem::path& companion);
+
+// The bytes of a file on disk; none when it cannot be read.
+std::vector<uint8_t> ReadDiskFile(const std::filesystem::path& path);
 
 // A fresh, empty directory that is removed when the object goes away.
 class TempDir {
