@@ -49,7 +49,7 @@ StatusOr<std::unique_ptr<Table>> Table::Open(Env& env, const std::string& given_
   WriterHost& host = *table;
   table->writer_ = std::make_unique<TableWriter>(host, env, *table->file_, table->structure_,
                                                  table->companions_, options.read_only);
-  PX_RETURN_IF_ERROR(table->writer_->BeginOpen());
+  PX_RETURN_IF_ERROR(table->writer_->sharing.BeginOpen());
   PX_RETURN_IF_ERROR(table->ReadStructure([&](const TableHeader& header) {
     if (!options.read_only && header.write_protected) {
       return Status(StatusCode::kReadOnly,
@@ -58,7 +58,7 @@ StatusOr<std::unique_ptr<Table>> Table::Open(Env& env, const std::string& given_
     return CheckTablePassword(header, db_path, options.password);
   }));
   PX_RETURN_IF_ERROR(table->OpenCompanions(env, mode));
-  table->writer_->EndOpen();
+  table->writer_->sharing.EndOpen();
   return table;
 }
 
@@ -226,7 +226,7 @@ Status Table::WalkFreeList() {
 
 Status Table::OpenCompanions(Env& env, OpenMode mode) {
   // A roll back may have removed a file that the post had added.
-  if (writer_->rolled_back_on_open()) companions_ = CompanionFiles::Find(env, path_);
+  if (rolled_back_on_open()) companions_ = CompanionFiles::Find(env, path_);
   if (!companions_.blobs.empty()) {
     auto blobs = BlobFile::Open(env, companions_.blobs, mode, structure_.header.encryption_key);
     if (!blobs.ok()) return blobs.status();

@@ -25,7 +25,7 @@
 namespace px {
 
 class CodePage;
-class TableWriter;
+struct TableWriter;
 
 struct OpenOptions {
   bool read_only = true;

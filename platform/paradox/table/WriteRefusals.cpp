@@ -48,8 +48,9 @@ Status CheckKeyed(const std::string& path, const TableStructure& structure,
   // Without the driver's order a record could land where the label
   // application never looks for it.
   if (alpha_key && !SortOrder::ForName(header.sort_order_name).known()) {
-    return Refuse(path, "ihre Sortierfolge '" + header.sort_order_name +
-                            "' ist unbekannt, Schlüssel aus Text lassen sich darin nicht einordnen");
+    return Refuse(path,
+                  "ihre Sortierfolge '" + header.sort_order_name +
+                      "' ist unbekannt, Schlüssel aus Text lassen sich darin nicht einordnen");
   }
   for (const ChainBlock& block : structure.chain) {
     if (block.record_count == 0 && structure.chain.size() > 1) {
@@ -84,8 +85,7 @@ Status CheckStructure(Env& env, const std::string& path, const TableStructure& s
 
 Status CheckIndexMatchesChain(const IndexTree& tree, const std::string& index_path,
                               const std::string& path, const BlockChain& chain) {
-  if (auto why =
-          damage::MaxBlocksMismatch(tree.header().file_blocks, tree.header().max_blocks)) {
+  if (auto why = damage::MaxBlocksMismatch(tree.header().file_blocks, tree.header().max_blocks)) {
     return Status(StatusCode::kCorrupt, damage::IndexHeaderWrong(index_path, *why));
   }
   const IndexLeaves leaves = tree.Leaves();
@@ -96,15 +96,14 @@ Status CheckIndexMatchesChain(const IndexTree& tree, const std::string& index_pa
         leaves[leaf].record_count != block.record_count ||
         !std::ranges::equal(leaves[leaf].key, block.first_key)) {
       return Status(StatusCode::kCorrupt, "Der Primärindex '" + index_path +
-                                              "' passt nicht zu den Blöcken der Tabelle '" +
-                                              path + "'.");
+                                              "' passt nicht zu den Blöcken der Tabelle '" + path +
+                                              "'.");
     }
     ++leaf;
   }
   if (leaf != leaves.size()) {
     return Status(StatusCode::kCorrupt, "Der Primärindex '" + index_path +
-                                            "' nennt mehr Blöcke als die Tabelle '" + path +
-                                            "'.");
+                                            "' nennt mehr Blöcke als die Tabelle '" + path + "'.");
   }
   return Status::Ok();
 }

@@ -1,25 +1,36 @@
-// TableWriter's sharing: the write lock around opens, read spans and posts, and
-// the roll back of a dead writer's journal.
-#include "platform/paradox/table/TableWriter.h"
+#include "platform/paradox/table/TableSharing.h"
 
 #include "platform/paradox/commit/BdeLockFiles.h"
-#include "platform/paradox/commit/RollbackJournal.h"
 
 namespace px {
 
-Status TableWriter::BeginOpen() {
-  opening_ = true;
+TableSharing::TableSharing(WriterHost& table, Env& env, File& db, TableFileNames& names,
+                           TableGeneration& generation, JournalRecovery& recovery, bool read_only)
+    : table_(table),
+      env_(env),
+      names_(names),
+      generation_(generation),
+      recovery_(recovery),
+      read_only_(read_only),
+      locks_(env, db, names.db) {}
+
+TableSharing::~TableSharing() {
+  locks_.UnlockRecord();
+}
+
+Status TableSharing::BeginOpen() {
+  recovery_.OpenStarts();
   Status status = TakeWriteLock(false);
-  opening_ = false;
+  recovery_.OpenEnds();
   return status;
 }
 
-void TableWriter::EndOpen() {
+void TableSharing::EndOpen() {
   locks_.Unlock();
-  stale_ = false;  // the open has just read everything, after any roll back
+  generation_.MarkOpened();
 }
 
-void TableWriter::ReleaseWriteLock() {
+void TableSharing::ReleaseWriteLock() {
   if (read_depth_ > 0) {
     locks_.Downgrade();
   } else {
@@ -27,13 +38,13 @@ void TableWriter::ReleaseWriteLock() {
   }
 }
 
-Status TableWriter::BeginRead() {
+Status TableSharing::BeginRead() {
   if (read_depth_ > 0) {
     ++read_depth_;
     return Status::Ok();
   }
   PX_RETURN_IF_ERROR(TakeWriteLock(false));
-  Status status = ReReadIfChangedUnderLock();
+  Status status = generation_.ReReadIfChanged();
   if (!status.ok()) {
     locks_.Unlock();
     return status;
@@ -45,23 +56,30 @@ Status TableWriter::BeginRead() {
   return Status::Ok();
 }
 
-void TableWriter::EndRead() {
+void TableSharing::EndRead() {
   if (read_depth_ == 0) return;
   if (--read_depth_ == 0) locks_.Unlock();
 }
 
-Status TableWriter::TakeWriteLockToChange(bool exclusive) {
+Status TableSharing::ReReadIfChanged() {
+  PX_RETURN_IF_ERROR(TakeWriteLock(false));
+  Status status = generation_.ReReadIfChanged();
+  ReleaseWriteLock();
+  return status;
+}
+
+Status TableSharing::TakeWriteLockToChange(bool exclusive) {
   if (read_only_) {
     return Status(StatusCode::kReadOnly,
                   "Die Tabelle '" + table_.path() + "' ist nur zum Lesen geöffnet.");
   }
   // Checked before anything is written (a dead writer's journal included):
   // the label application's engine would not see it.
-  PX_RETURN_IF_ERROR(BdeLockFiles::CheckNotInUse(env_, ResolvedPaths()[0], table_.path()));
+  PX_RETURN_IF_ERROR(BdeLockFiles::CheckNotInUse(env_, names_.Resolved()[0], table_.path()));
   return TakeWriteLock(exclusive);
 }
 
-Status TableWriter::TakeWriteLock(bool exclusive) {
+Status TableSharing::TakeWriteLock(bool exclusive) {
   const auto deadline = env_.MonotonicNow() + TableLocks::kWait;
   while (true) {
     Status locked = exclusive ? locks_.LockExclusive() : locks_.LockShared();
@@ -69,16 +87,16 @@ Status TableWriter::TakeWriteLock(bool exclusive) {
       // A file system without byte-range locks (some network shares) can
       // still be read; only posts and journals need the locks.
       const bool unsupported = locked.code() != StatusCode::kLocked;
-      if (unsupported && !exclusive && !env_.Exists(journal_path_)) return Status::Ok();
+      if (unsupported && !exclusive && !env_.Exists(names_.journal)) return Status::Ok();
       return locked;
     }
-    if (!env_.Exists(journal_path_)) return Status::Ok();
+    if (!env_.Exists(names_.journal)) return Status::Ok();
     // We hold the lock, so no writer is at work: the journal's writer died
     // in the middle of a post, and the table files may be half written.
     if (read_only_) {
       locks_.Unlock();
       return Status(StatusCode::kCorrupt,
-                    TableLocks::InterruptedChange(table_.path(), journal_path_) +
+                    TableLocks::InterruptedChange(table_.path(), names_.journal) +
                         " Öffnen Sie sie einmal mit Schreibrecht, damit die unvollständige "
                         "Änderung zurückgenommen wird.");
     }
@@ -95,7 +113,7 @@ Status TableWriter::TakeWriteLock(bool exclusive) {
         continue;
       }
     }
-    Status rolled_back = RollBackHotJournal();
+    Status rolled_back = recovery_.RollBack();
     if (!rolled_back.ok()) {
       locks_.Unlock();
       return rolled_back;
@@ -103,13 +121,6 @@ Status TableWriter::TakeWriteLock(bool exclusive) {
     if (!exclusive) return locks_.LockShared(std::chrono::milliseconds(0));
     return Status::Ok();
   }
-}
-
-Status TableWriter::RollBackHotJournal() {
-  stale_ = true;
-  Status status = RollbackJournal::RollBack(env_, journal_path_, ResolvedPaths());
-  if (status.ok() && opening_) rolled_back_on_open_ = true;
-  return status;
 }
 
 }  // namespace px
