@@ -5,16 +5,18 @@
 
 namespace px {
 
-// A count, block number or offset inside one of the engine's messages. Short,
-// because the messages are built from many of them.
-inline std::string N(uint64_t n) { return std::to_string(n); }
+// A count, block number or offset as one of the engine's messages writes it:
+// plain decimal digits, no grouping, whatever the locale.
+inline std::string NumberText(uint64_t number) {
+  return std::to_string(number);
+}
 
 // A header byte as the messages name it: "0x" and two hex digits.
-inline std::string Hex(unsigned v) {
+inline std::string Hex(unsigned byte) {
   static const char kDigits[] = "0123456789ABCDEF";
   std::string out = "0x";
-  out += kDigits[(v >> 4) & 0xF];
-  out += kDigits[v & 0xF];
+  out += kDigits[(byte >> 4) & 0xF];
+  out += kDigits[byte & 0xF];
   return out;
 }
 

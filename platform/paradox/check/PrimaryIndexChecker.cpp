@@ -49,10 +49,10 @@ Status PrimaryIndexChecker::Check(Env& env, const std::string& path) {
   if (levels == 0) {
     // An empty table's index has no tree at all.
     if (records_ && *records_ > 0) {
-      Tree("er hat keine Ebenen, die Tabelle aber " + N(*records_) + " Datensätze");
+      Tree("er hat keine Ebenen, die Tabelle aber " + NumberText(*records_) + " Datensätze");
     }
     if (declared_entries != 0) {
-      Header("der Kopf nennt " + N(declared_entries) + " Einträge, aber keine Ebene");
+      Header("der Kopf nennt " + NumberText(declared_entries) + " Einträge, aber keine Ebene");
     }
     return Status::Ok();
   }
@@ -65,10 +65,12 @@ Status PrimaryIndexChecker::Check(Env& env, const std::string& path) {
   PX_RETURN_IF_ERROR(Walk(header_.root_block, levels, &root_result));
   if (!root_result.ok) return Status::Ok();
   if (entries_ != declared_entries) {
-    Header("der Kopf nennt " + N(declared_entries) + " Einträge, der Baum hat " + N(entries_));
+    Header("der Kopf nennt " + NumberText(declared_entries) + " Einträge, der Baum hat " +
+           NumberText(entries_));
   }
   if (records_ && root_result.records != *records_) {
-    Tree("er zählt " + N(root_result.records) + " Datensätze, die Tabelle hat " + N(*records_));
+    Tree("er zählt " + NumberText(root_result.records) + " Datensätze, die Tabelle hat " +
+         NumberText(*records_));
   }
   FinishLeaves();
   return Status::Ok();
@@ -87,8 +89,8 @@ bool PrimaryIndexChecker::CheckHeader() {
   key_length_ = header_.record_size - IndexHeader::kEntryTail;
   const uint64_t present_blocks = header_.BlocksInFile(file_size_);
   if (header_.file_blocks != present_blocks) {
-    Header("der Kopf nennt " + N(header_.file_blocks) + " Blöcke, die Datei enthält " +
-           N(present_blocks));
+    Header("der Kopf nennt " + NumberText(header_.file_blocks) + " Blöcke, die Datei enthält " +
+           NumberText(present_blocks));
   }
   if (auto why = damage::MaxBlocksMismatch(header_.file_blocks, header_.max_blocks)) Header(*why);
   return true;
@@ -119,14 +121,16 @@ Status PrimaryIndexChecker::WalkChain() {
   size_t length = 0;
   for (uint16_t number = first; number != 0;) {
     if (number > file_blocks) {
-      Chain(previous == 0 ? "der Kopf nennt Block " + N(number) +
-                                " als ersten, die Datei hat nur " + N(file_blocks) + " Blöcke"
-                          : "Block " + N(previous) + " verweist auf Block " + N(number) +
-                                " außerhalb der Datei");
+      Chain(previous == 0
+                ? "der Kopf nennt Block " + NumberText(number) + " als ersten, die Datei hat nur " +
+                      NumberText(file_blocks) + " Blöcke"
+                : "Block " + NumberText(previous) + " verweist auf Block " + NumberText(number) +
+                      " außerhalb der Datei");
       return Status::Ok();
     }
     if (seen[number]) {
-      Chain("die Kette kehrt von Block " + N(previous) + " zu Block " + N(number) + " zurück");
+      Chain("die Kette kehrt von Block " + NumberText(previous) + " zu Block " +
+            NumberText(number) + " zurück");
       return Status::Ok();
     }
     seen[number] = true;
@@ -134,23 +138,24 @@ Status PrimaryIndexChecker::WalkChain() {
     uint64_t present = 0;
     PX_RETURN_IF_ERROR(ReadBlock(number, &bytes, &present));
     if (present < DataBlock::kHeaderSize) {
-      Chain("Block " + N(number) + " fehlt in der Datei");
+      Chain("Block " + NumberText(number) + " fehlt in der Datei");
       return Status::Ok();
     }
     const uint16_t prev = LoadLe16(bytes.data() + 2);
     if (prev != previous) {
-      Chain("Block " + N(number) + " nennt Block " + N(prev) +
-            " als Vorgänger, erwartet war Block " + N(previous));
+      Chain("Block " + NumberText(number) + " nennt Block " + NumberText(prev) +
+            " als Vorgänger, erwartet war Block " + NumberText(previous));
     }
     previous = number;
     number = LoadLe16(bytes.data());
   }
   if (previous != last) {
-    Chain("die Kette endet bei Block " + N(previous) + ", der Kopf nennt Block " + N(last) +
-          " als letzten");
+    Chain("die Kette endet bei Block " + NumberText(previous) + ", der Kopf nennt Block " +
+          NumberText(last) + " als letzten");
   }
   if (length != used) {
-    Chain("die Kette hat " + N(length) + " Blöcke, der Kopf nennt " + N(used) + " belegte");
+    Chain("die Kette hat " + NumberText(length) + " Blöcke, der Kopf nennt " + NumberText(used) +
+          " belegte");
   }
   in_chain_ = std::move(seen);
   return Status::Ok();
@@ -159,16 +164,16 @@ Status PrimaryIndexChecker::WalkChain() {
 Status PrimaryIndexChecker::Walk(uint16_t block, uint8_t level, BlockResult* result) {
   result->ok = false;
   if (block < 1 || block > header_.file_blocks) {
-    Tree("Verweis auf Block " + N(block) + " außerhalb der Datei");
+    Tree("Verweis auf Block " + NumberText(block) + " außerhalb der Datei");
     return Status::Ok();
   }
   if (visited_[block]) {
-    Tree("Block " + N(block) + " kommt im Baum mehrfach vor");
+    Tree("Block " + NumberText(block) + " kommt im Baum mehrfach vor");
     return Status::Ok();
   }
   visited_[block] = true;
   if (!in_chain_.empty() && !in_chain_[block]) {
-    Chain("Block " + N(block) + " gehört zum Baum, aber nicht zur Kette");
+    Chain("Block " + NumberText(block) + " gehört zum Baum, aber nicht zur Kette");
   }
 
   std::vector<uint8_t> bytes;
@@ -185,7 +190,7 @@ Status PrimaryIndexChecker::Walk(uint16_t block, uint8_t level, BlockResult* res
   for (uint32_t i = 0; i < parsed->record_count; ++i) {
     const uint8_t* entry = bytes.data() + DataBlock::kHeaderSize + size_t{i} * record_size;
     const uint8_t* tail = entry + key_length_;
-    const std::string which = "Eintrag " + N(i + 1) + " in Block " + N(block);
+    const std::string which = "Eintrag " + NumberText(i + 1) + " in Block " + NumberText(block);
     ++entries_;
     if (i == 0) result->first_key.assign(entry, tail);
     const uint16_t child = DecodeIndexNumber(tail);
@@ -209,11 +214,12 @@ Status PrimaryIndexChecker::Walk(uint16_t block, uint8_t level, BlockResult* res
       continue;
     }
     if (below.records != count) {
-      Tree(which + " zählt " + N(count) + " Datensätze, unter Block " + N(child) + " liegen " +
-           N(below.records));
+      Tree(which + " zählt " + NumberText(count) + " Datensätze, unter Block " + NumberText(child) +
+           " liegen " + NumberText(below.records));
     }
     if (below.first_key != std::vector<uint8_t>(entry, tail)) {
-      Tree("der Schlüssel von " + which + " ist nicht der erste Schlüssel von Block " + N(child));
+      Tree("der Schlüssel von " + which + " ist nicht der erste Schlüssel von Block " +
+           NumberText(child));
     }
   }
   return Status::Ok();
@@ -227,24 +233,25 @@ void PrimaryIndexChecker::VisitLeaf(std::span<const uint8_t> key, uint16_t data_
   const BlockChain& chain = *chain_;
   while (next_chain_ < chain.size() && chain[next_chain_].record_count == 0) ++next_chain_;
   if (next_chain_ == chain.size()) {
-    Leaves("die unterste Ebene nennt Block " + N(data_block) +
+    Leaves("die unterste Ebene nennt Block " + NumberText(data_block) +
            " nach dem letzten belegten Block der Blockkette");
     leaves_aligned_ = false;
     return;
   }
   const ChainBlock expected = chain[next_chain_];
   if (expected.number != data_block) {
-    Leaves("die unterste Ebene nennt Block " + N(data_block) + ", wo die Blockkette Block " +
-           N(expected.number) + " hat");
+    Leaves("die unterste Ebene nennt Block " + NumberText(data_block) +
+           ", wo die Blockkette Block " + NumberText(expected.number) + " hat");
     leaves_aligned_ = false;
     return;
   }
   if (expected.record_count != count) {
-    Leaves("Block " + N(data_block) + " hat " + N(expected.record_count) +
-           " Datensätze, der Index nennt " + N(count));
+    Leaves("Block " + NumberText(data_block) + " hat " + NumberText(expected.record_count) +
+           " Datensätze, der Index nennt " + NumberText(count));
   }
   if (!expected.first_key.empty() && !std::ranges::equal(expected.first_key, key)) {
-    Leaves("der Schlüssel zu Block " + N(data_block) + " ist nicht der seines ersten Datensatzes");
+    Leaves("der Schlüssel zu Block " + NumberText(data_block) +
+           " ist nicht der seines ersten Datensatzes");
   }
   ++next_chain_;
 }
@@ -254,7 +261,7 @@ void PrimaryIndexChecker::FinishLeaves() {
   const BlockChain& chain = *chain_;
   while (next_chain_ < chain.size() && chain[next_chain_].record_count == 0) ++next_chain_;
   if (next_chain_ < chain.size()) {
-    Leaves("Block " + N(chain[next_chain_].number) +
+    Leaves("Block " + NumberText(chain[next_chain_].number) +
            " der Blockkette fehlt in der untersten Ebene");
   }
 }

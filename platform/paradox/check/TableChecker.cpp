@@ -158,29 +158,32 @@ void TableChecker::CheckHeaderCounts() {
   // BDE may end a file inside its last block, so a partial block counts.
   present_blocks_ = (data_bytes + h.block_size - 1) / h.block_size;
   if (h.file_blocks > present_blocks_) {
-    Damaged(FindingKind::kHeaderCounts, "der Kopf nennt " + N(h.file_blocks) +
-                                            " Blöcke, die Datei enthält nur " + N(present_blocks_));
+    Damaged(FindingKind::kHeaderCounts, "der Kopf nennt " + NumberText(h.file_blocks) +
+                                            " Blöcke, die Datei enthält nur " +
+                                            NumberText(present_blocks_));
   } else if (h.file_blocks < present_blocks_) {
-    Damaged(FindingKind::kHeaderCounts, "die Datei enthält " + N(present_blocks_) +
-                                            " Blöcke, der Kopf nennt nur " + N(h.file_blocks));
+    Damaged(FindingKind::kHeaderCounts, "die Datei enthält " + NumberText(present_blocks_) +
+                                            " Blöcke, der Kopf nennt nur " +
+                                            NumberText(h.file_blocks));
   }
   if (h.used_blocks > h.file_blocks) {
-    Damaged(FindingKind::kHeaderCounts,
-            "der Kopf nennt " + N(h.used_blocks) + " belegte Blöcke von nur " + N(h.file_blocks));
+    Damaged(FindingKind::kHeaderCounts, "der Kopf nennt " + NumberText(h.used_blocks) +
+                                            " belegte Blöcke von nur " + NumberText(h.file_blocks));
   }
   for (auto [value, what] :
        {std::pair{h.first_block, "ersten Block"}, std::pair{h.last_block, "letzten Block"},
         std::pair{h.first_free_block, "ersten freien Block"}}) {
     if (value > h.file_blocks) {
-      Damaged(FindingKind::kHeaderCounts, "der Kopf nennt Block " + N(value) + " als " + what +
-                                              ", die Tabelle hat nur " + N(h.file_blocks) +
-                                              " Blöcke");
+      Damaged(FindingKind::kHeaderCounts, "der Kopf nennt Block " + NumberText(value) + " als " +
+                                              what + ", die Tabelle hat nur " +
+                                              NumberText(h.file_blocks) + " Blöcke");
     }
   }
   if ((h.first_block == 0) != (h.used_blocks == 0) || (h.last_block == 0) != (h.used_blocks == 0)) {
-    Damaged(FindingKind::kHeaderCounts, "erster Block (" + N(h.first_block) + "), letzter Block (" +
-                                            N(h.last_block) + ") und Zahl belegter Blöcke (" +
-                                            N(h.used_blocks) + ") im Kopf widersprechen sich");
+    Damaged(FindingKind::kHeaderCounts,
+            "erster Block (" + NumberText(h.first_block) + "), letzter Block (" +
+                NumberText(h.last_block) + ") und Zahl belegter Blöcke (" +
+                NumberText(h.used_blocks) + ") im Kopf widersprechen sich");
   }
   if (auto why = damage::MaxBlocksMismatch(h.file_blocks, h.max_blocks)) {
     Damaged(FindingKind::kMaxBlocks, *why);
@@ -215,15 +218,15 @@ Status TableChecker::WalkChain() {
     if (number > h.file_blocks) {
       // A first block outside the file is a header count, reported there.
       if (previous != 0) {
-        Damaged(FindingKind::kChainPointer, "Block " + N(previous) + " verweist auf Block " +
-                                                N(number) + " außerhalb der Datei (" +
-                                                N(h.file_blocks) + " Blöcke)");
+        Damaged(FindingKind::kChainPointer,
+                "Block " + NumberText(previous) + " verweist auf Block " + NumberText(number) +
+                    " außerhalb der Datei (" + NumberText(h.file_blocks) + " Blöcke)");
       }
       return Status::Ok();
     }
     if (state_[number] == kInChain) {
-      Damaged(FindingKind::kChainLoop, "die Blockkette kehrt von Block " + N(previous) +
-                                           " zu Block " + N(number) + " zurück");
+      Damaged(FindingKind::kChainLoop, "die Blockkette kehrt von Block " + NumberText(previous) +
+                                           " zu Block " + NumberText(number) + " zurück");
       return Status::Ok();
     }
     state_[number] = kInChain;
@@ -246,8 +249,9 @@ Status TableChecker::WalkChain() {
       prev = LoadLe16(bytes.data() + 2);
     }
     if (prev != previous) {
-      Damaged(FindingKind::kChainLink, "Block " + N(number) + " nennt Block " + N(prev) +
-                                           " als Vorgänger, erwartet war Block " + N(previous));
+      Damaged(FindingKind::kChainLink,
+              "Block " + NumberText(number) + " nennt Block " + NumberText(prev) +
+                  " als Vorgänger, erwartet war Block " + NumberText(previous));
     }
     std::span<const uint8_t> first_key;
     if (key_order_ && count > 0) {
@@ -261,18 +265,19 @@ Status TableChecker::WalkChain() {
   }
   chain_complete_ = true;
   if (previous != h.last_block) {
-    Damaged(FindingKind::kChainEnd, "die Blockkette endet bei Block " + N(previous) +
-                                        ", der Kopf nennt Block " + N(h.last_block) +
+    Damaged(FindingKind::kChainEnd, "die Blockkette endet bei Block " + NumberText(previous) +
+                                        ", der Kopf nennt Block " + NumberText(h.last_block) +
                                         " als letzten");
   }
   if (chain_.size() != h.used_blocks) {
-    Damaged(FindingKind::kUsedBlocks, "die Blockkette hat " + N(chain_.size()) +
-                                          " Blöcke, der Kopf nennt " + N(h.used_blocks) +
+    Damaged(FindingKind::kUsedBlocks, "die Blockkette hat " + NumberText(chain_.size()) +
+                                          " Blöcke, der Kopf nennt " + NumberText(h.used_blocks) +
                                           " belegte");
   }
   if (counts_known_ && records_ != h.num_records) {
-    Damaged(FindingKind::kRecordCount, "die Blöcke enthalten " + N(records_) +
-                                           " Datensätze, der Kopf nennt " + N(h.num_records));
+    Damaged(FindingKind::kRecordCount, "die Blöcke enthalten " + NumberText(records_) +
+                                           " Datensätze, der Kopf nennt " +
+                                           NumberText(h.num_records));
   }
   return Status::Ok();
 }
@@ -335,30 +340,32 @@ Status TableChecker::WalkFreeList() {
     if (number > h.file_blocks) {
       // A first free block outside the file is a header count, reported there.
       if (!first) {
-        Damaged(FindingKind::kFreeList,
-                "die Liste freier Blöcke verweist auf Block " + N(number) + " außerhalb der Datei");
+        Damaged(FindingKind::kFreeList, "die Liste freier Blöcke verweist auf Block " +
+                                            NumberText(number) + " außerhalb der Datei");
       }
       return Status::Ok();
     }
     if (state_[number] == kInChain) {
       Damaged(FindingKind::kFreeInChain,
-              "Block " + N(number) + " steht in der Blockkette und in der Liste freier Blöcke");
+              "Block " + NumberText(number) +
+                  " steht in der Blockkette und in der Liste freier Blöcke");
       return Status::Ok();
     }
     if (state_[number] == kFree) {
       Damaged(FindingKind::kFreeList,
-              "die Liste freier Blöcke kehrt zu Block " + N(number) + " zurück");
+              "die Liste freier Blöcke kehrt zu Block " + NumberText(number) + " zurück");
       return Status::Ok();
     }
     state_[number] = kFree;
     uint64_t present = 0;
     PX_RETURN_IF_ERROR(ReadBlock(number, &bytes, &present));
     if (present < DataBlock::kHeaderSize) {
-      Damaged(FindingKind::kFreeList, "der freie Block " + N(number) + " fehlt in der Datei");
+      Damaged(FindingKind::kFreeList,
+              "der freie Block " + NumberText(number) + " fehlt in der Datei");
       return Status::Ok();
     }
     if (LoadLeS16(bytes.data() + 4) != -static_cast<int32_t>(h.record_size)) {
-      Damaged(FindingKind::kFreeList, "der freie Block " + N(number) + " ist nicht leer");
+      Damaged(FindingKind::kFreeList, "der freie Block " + NumberText(number) + " ist nicht leer");
     }
     number = LoadLe16(bytes.data());
   }
@@ -422,10 +429,11 @@ Status TableChecker::CheckIndex() {
                     "Der Primärindex '" + index_path +
                         "' ist nicht mehr im Takt mit der Tabelle: "
                         "sein Zähler (" +
-                        Hex(IndexHeader::kSyncCounterOffset) + " = " + N(*index.sync_counter()) +
-                        ") liegt " + N(offset) + " statt " + N(*options_.index_counter_offset) +
+                        Hex(IndexHeader::kSyncCounterOffset) + " = " +
+                        NumberText(*index.sync_counter()) + ") liegt " + NumberText(offset) +
+                        " statt " + NumberText(*options_.index_counter_offset) +
                         " über dem der Tabelle (" + Hex(TableHeader::kChangeCount1At) + " = " +
-                        N(header_.change_count1) + ").");
+                        NumberText(header_.change_count1) + ").");
     }
   }
   return Status::Ok();
@@ -473,8 +481,8 @@ Status TableChecker::CheckValidity() {
     return Status::Ok();
   }
   if (parsed->stale()) {
-    stale("ihr Zähler ist " + N(bytes[0]) + ", der der Tabelle (" +
-          Hex(TableHeader::kChangeCount2At) + ") " + N(header_.change_count2));
+    stale("ihr Zähler ist " + NumberText(bytes[0]) + ", der der Tabelle (" +
+          Hex(TableHeader::kChangeCount2At) + ") " + NumberText(header_.change_count2));
     return Status::Ok();
   }
   // Level 3 files carry version 1 whatever the table's level.

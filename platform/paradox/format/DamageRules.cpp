@@ -31,12 +31,14 @@ std::optional<std::string> RebuildRequired(const std::string& path, uint8_t flag
 
 std::optional<std::string> MaxBlocksMismatch(uint16_t blocks, uint16_t max_blocks) {
   if (max_blocks == blocks) return std::nullopt;
-  return "die Blockzahl bei " + Hex(TableHeader::kMaxBlocksAt) + " (" + N(max_blocks) +
-         ") weicht von der bei " + Hex(TableHeader::kFileBlocksAt) + " (" + N(blocks) + ") ab";
+  return "die Blockzahl bei " + Hex(TableHeader::kMaxBlocksAt) + " (" + NumberText(max_blocks) +
+         ") weicht von der bei " + Hex(TableHeader::kFileBlocksAt) + " (" + NumberText(blocks) +
+         ") ab";
 }
 
 std::string IndexThirdField(uint32_t entry, uint16_t block) {
-  return "Eintrag " + N(entry + 1) + " in Block " + N(block) + " hat im dritten Feld nicht 0";
+  return "Eintrag " + NumberText(entry + 1) + " in Block " + NumberText(block) +
+         " hat im dritten Feld nicht 0";
 }
 
 std::string IndexMissing(const std::string& path) {
@@ -47,10 +49,10 @@ std::string LostBlocks(const std::vector<uint16_t>& lost, size_t listed) {
   if (lost.empty()) return "";
   std::string numbers;
   for (size_t i = 0; i < lost.size() && i < listed; ++i) {
-    numbers += (i ? ", " : "") + N(lost[i]);
+    numbers += (i ? ", " : "") + NumberText(lost[i]);
   }
   if (lost.size() > listed) numbers += " …";
-  return N(lost.size()) + (lost.size() == 1 ? " Block gehört" : " Blöcke gehören") +
+  return NumberText(lost.size()) + (lost.size() == 1 ? " Block gehört" : " Blöcke gehören") +
          " weder zur Blockkette noch zur Liste freier Blöcke (" + numbers + ")";
 }
 
@@ -62,8 +64,9 @@ std::optional<KeySequence::Problem> KeySequence::Next(uint16_t block, uint32_t s
     // Keys whose order the sort order cannot decide are no finding: the
     // write side refuses such a table before it gets here.
     const KeyOrder::Step step = order_.StepFrom(previous_, key);
-    const std::string here = "Datensatz " + N(slot + 1) + " in Block " + N(block);
-    const std::string before = "Datensatz " + N(previous_slot_ + 1) + " in Block " + N(previous_block_);
+    const std::string here = "Datensatz " + NumberText(slot + 1) + " in Block " + NumberText(block);
+    const std::string before =
+        "Datensatz " + NumberText(previous_slot_ + 1) + " in Block " + NumberText(previous_block_);
     if (step == KeyOrder::Step::kOutOfOrder) {
       problem = Problem{FindingKind::kKeyOrder, "der Schlüssel von " + here +
                                                     " ist kleiner als der von " + before +

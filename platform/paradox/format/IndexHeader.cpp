@@ -124,32 +124,32 @@ Status IndexHeader::Validate(const TableHeader& db, uint64_t file_size,
   };
   if (raw.size() < kFixedSize) return wrong("die Datei ist kürzer als ein Indexkopf");
   if (file_type != kFileType) {
-    return wrong("die Datei ist kein Primärindex (Dateityp " + N(file_type) + ")");
+    return wrong("die Datei ist kein Primärindex (Dateityp " + NumberText(file_type) + ")");
   }
   const uint32_t block_kib = block_size / 1024;
   if (block_kib < 1 || block_kib > kMaxBlockSize / 1024) {
-    return wrong("die Blockgröße " + N(block_kib) + " KiB ist ungültig");
+    return wrong("die Blockgröße " + NumberText(block_kib) + " KiB ist ungültig");
   }
   if (key_field_count != db.key_field_count) {
-    return wrong("er hat " + N(key_field_count) + " Schlüsselfelder, die Tabelle " +
-                 N(db.key_field_count));
+    return wrong("er hat " + NumberText(key_field_count) + " Schlüsselfelder, die Tabelle " +
+                 NumberText(db.key_field_count));
   }
   if (header_size < kFixedSize + 2 * size_t{key_field_count} || header_size > file_size ||
       key_fields.size() != key_field_count) {
-    return wrong("die Kopfgröße " + N(header_size) + " ist ungültig");
+    return wrong("die Kopfgröße " + NumberText(header_size) + " ist ungültig");
   }
   size_t key_length = 0;
   for (size_t i = 0; i < key_field_count; ++i) {
     const FieldDescriptor& f = db.fields[i];
     if (key_fields[i] != KeyField{static_cast<uint8_t>(f.type), f.size_byte}) {
-      return wrong("Schlüsselfeld " + N(i + 1) +
+      return wrong("Schlüsselfeld " + NumberText(i + 1) +
                    " hat einen anderen Typ oder eine andere Größe als in der Tabelle");
     }
     key_length += f.length;
   }
   if (record_size != key_length + kEntryTail) {
-    return wrong("die Eintragslänge " + N(record_size) + " ist nicht Schlüssellänge + 6 (" +
-                 N(key_length + kEntryTail) + ")");
+    return wrong("die Eintragslänge " + NumberText(record_size) +
+                 " ist nicht Schlüssellänge + 6 (" + NumberText(key_length + kEntryTail) + ")");
   }
   if (record_size > block_size - DataBlock::kHeaderSize) {
     return wrong("ein Eintrag ist größer als ein Block");
@@ -160,10 +160,10 @@ Status IndexHeader::Validate(const TableHeader& db, uint64_t file_size,
 Status IndexHeader::ValidateTree(uint64_t file_size, const std::string& path) const {
   const uint64_t present = BlocksInFile(file_size);
   if (file_blocks > present) {
-    return Status(
-        StatusCode::kCorrupt,
-        damage::IndexHeaderWrong(path, "der Kopf nennt " + N(file_blocks) +
-                                           " Blöcke, die Datei enthält nur " + N(present)));
+    return Status(StatusCode::kCorrupt,
+                  damage::IndexHeaderWrong(path, "der Kopf nennt " + NumberText(file_blocks) +
+                                                     " Blöcke, die Datei enthält nur " +
+                                                     NumberText(present)));
   }
   if (auto why = ImplausibleLevels()) {
     return Status(StatusCode::kCorrupt, damage::IndexDamaged(path, *why));
@@ -173,7 +173,7 @@ Status IndexHeader::ValidateTree(uint64_t file_size, const std::string& path) co
 
 std::optional<std::string> IndexHeader::ImplausibleLevels() const {
   if (levels <= kMaxLevels) return std::nullopt;
-  return "der Kopf nennt unplausible " + N(levels) + " Ebenen";
+  return "der Kopf nennt unplausible " + NumberText(levels) + " Ebenen";
 }
 
 uint64_t IndexHeader::BlocksInFile(uint64_t file_size) const {

@@ -135,7 +135,8 @@ Status IndexTree::ReadTree(File& file, std::vector<bool>* visited) {
   uint64_t entries = 0;
   for (const Node& node : nodes_) entries += node.entries.size();
   if (entries != entries_) {
-    return Corrupt("der Kopf nennt " + N(entries_) + " Einträge, der Baum hat " + N(entries));
+    return Corrupt("der Kopf nennt " + NumberText(entries_) + " Einträge, der Baum hat " +
+                   NumberText(entries));
   }
   return Status::Ok();
 }
@@ -149,10 +150,10 @@ Status IndexTree::CheckChain() const {
     if (n > file_blocks_ || !nodes_[n].used || chained[n]) {
       return Status(StatusCode::kUnsupported,
                     "Die Blockkette des Primärindex '" + path_ +
-                        "' enthält Blöcke außerhalb des Indexbaums (Block " + N(n) + ").");
+                        "' enthält Blöcke außerhalb des Indexbaums (Block " + NumberText(n) + ").");
     }
     if (nodes_[n].prev != previous) {
-      return Corrupt("Block " + N(n) + " nennt den falschen Vorgänger");
+      return Corrupt("Block " + NumberText(n) + " nennt den falschen Vorgänger");
     }
     chained[n] = true;
     previous = n;
@@ -163,7 +164,7 @@ Status IndexTree::CheckChain() const {
   }
   for (size_t n = 1; n < nodes_.size(); ++n) {
     if (nodes_[n].used && !chained[n]) {
-      return Corrupt("Block " + N(n) + " des Baums fehlt in der Blockkette");
+      return Corrupt("Block " + NumberText(n) + " des Baums fehlt in der Blockkette");
     }
   }
   return Status::Ok();
@@ -173,7 +174,7 @@ Status IndexTree::ReadFreeList(File& file, std::vector<bool>* visited) {
   std::vector<uint8_t> bytes;
   for (uint16_t n = header_.first_free_block; n != 0;) {
     if (n > file_blocks_ || (*visited)[n]) {
-      return Corrupt("die Liste freier Blöcke ist ungültig (Block " + N(n) + ")");
+      return Corrupt("die Liste freier Blöcke ist ungültig (Block " + NumberText(n) + ")");
     }
     (*visited)[n] = true;
     PX_RETURN_IF_ERROR(ReadBlock(file, n, &bytes));
@@ -188,16 +189,16 @@ Status IndexTree::Walk(File& file, uint16_t block, uint8_t level, uint16_t paren
                        std::vector<bool>* visited, uint64_t* records,
                        std::vector<uint8_t>* first_key) {
   if (block < 1 || block > file_blocks_) {
-    return Corrupt("Verweis auf Block " + N(block) + " außerhalb der Datei");
+    return Corrupt("Verweis auf Block " + NumberText(block) + " außerhalb der Datei");
   }
-  if ((*visited)[block]) return Corrupt("Block " + N(block) + " kommt zweimal vor");
+  if ((*visited)[block]) return Corrupt("Block " + NumberText(block) + " kommt zweimal vor");
   (*visited)[block] = true;
   std::vector<uint8_t> bytes;
   PX_RETURN_IF_ERROR(ReadBlock(file, block, &bytes));
   auto parsed = DataBlock::Parse(bytes, header_.record_size, header_.block_size, header_.block_size,
                                  block, path_);
   if (!parsed.ok()) return parsed.status();
-  if (parsed->record_count == 0) return Corrupt("Block " + N(block) + " ist leer");
+  if (parsed->record_count == 0) return Corrupt("Block " + NumberText(block) + " ist leer");
 
   Node node;
   node.used = true;
@@ -213,7 +214,7 @@ Status IndexTree::Walk(File& file, uint16_t block, uint8_t level, uint16_t paren
     e.key.assign(entry, tail);
     e.child = LoadNumber(tail);
     const uint16_t stored_count = LoadNumber(tail + 2);
-    if (e.child == 0) return Corrupt("Block " + N(block) + " verweist auf Block 0");
+    if (e.child == 0) return Corrupt("Block " + NumberText(block) + " verweist auf Block 0");
     // Entries are rewritten with 0 there: a post must not drop what we
     // cannot interpret.
     if (LoadNumber(tail + 4) != 0) {
@@ -222,12 +223,12 @@ Status IndexTree::Walk(File& file, uint16_t block, uint8_t level, uint16_t paren
     }
     if (level == 1) {
       if (stored_count == 0) {
-        return Status(
-            StatusCode::kUnsupported,
-            "Der Primärindex '" + path_ + "' führt einen leeren Datenblock (" + N(e.child) + ").");
+        return Status(StatusCode::kUnsupported, "Der Primärindex '" + path_ +
+                                                    "' führt einen leeren Datenblock (" +
+                                                    NumberText(e.child) + ").");
       }
       if (leaf_of_[e.child] != 0)
-        return Corrupt("Datenblock " + N(e.child) + " steht zweimal darin");
+        return Corrupt("Datenblock " + NumberText(e.child) + " steht zweimal darin");
       leaf_of_[e.child] = block;
       e.count = stored_count;
     } else {
@@ -235,12 +236,12 @@ Status IndexTree::Walk(File& file, uint16_t block, uint8_t level, uint16_t paren
       PX_RETURN_IF_ERROR(Walk(file, e.child, static_cast<uint8_t>(level - 1), block, visited,
                               &e.count, &child_key));
       if (static_cast<uint16_t>(e.count) != stored_count) {
-        return Corrupt("Block " + N(block) + " zählt " + N(stored_count) +
-                       " Datensätze, darunter liegen " + N(e.count));
+        return Corrupt("Block " + NumberText(block) + " zählt " + NumberText(stored_count) +
+                       " Datensätze, darunter liegen " + NumberText(e.count));
       }
       if (child_key != e.key) {
-        return Corrupt("der Schlüssel eines Eintrags in Block " + N(block) +
-                       " ist nicht der erste von Block " + N(e.child));
+        return Corrupt("der Schlüssel eines Eintrags in Block " + NumberText(block) +
+                       " ist nicht der erste von Block " + NumberText(e.child));
       }
     }
     *records += e.count;
@@ -481,11 +482,11 @@ void IndexTree::CollapseRoot() {
 Status IndexTree::LeafSlot(uint16_t data_block, uint16_t* node, size_t* index) const {
   *node = leaf_of_[data_block];
   if (*node == 0 || levels_ == 0) {
-    return Corrupt("kein Eintrag für Datenblock " + N(data_block));
+    return Corrupt("kein Eintrag für Datenblock " + NumberText(data_block));
   }
   *index = IndexIn(*node, data_block);
   if (*index == nodes_[*node].entries.size()) {
-    return Corrupt("kein Eintrag für Datenblock " + N(data_block));
+    return Corrupt("kein Eintrag für Datenblock " + NumberText(data_block));
   }
   return Status::Ok();
 }

@@ -155,11 +155,11 @@ Status Table::WalkChain() {
   uint16_t previous = 0;
   for (uint16_t number = header.first_block; number != 0;) {
     if (number > header.file_blocks) {
-      return CorruptTable(path_, "Block " + N(previous) + " verweist auf Block " + N(number) +
-                                     " außerhalb der Datei");
+      return CorruptTable(path_, "Block " + NumberText(previous) + " verweist auf Block " +
+                                     NumberText(number) + " außerhalb der Datei");
     }
     if (visited[number]) {
-      return CorruptTable(path_, "die Blockkette kehrt zu Block " + N(number) + " zurück");
+      return CorruptTable(path_, "die Blockkette kehrt zu Block " + NumberText(number) + " zurück");
     }
     visited[number] = true;
     const uint64_t offset = header.BlockOffset(number);
@@ -170,8 +170,9 @@ Status Table::WalkChain() {
         DataBlock::Parse(bytes, header.record_size, header.block_size, present, number, path_);
     if (!block.ok()) return block.status();
     if (block->prev != previous) {
-      return CorruptTable(path_, "Block " + N(number) + " nennt Block " + N(block->prev) +
-                                     " als Vorgänger, erwartet war " + N(previous));
+      return CorruptTable(path_, "Block " + NumberText(number) + " nennt Block " +
+                                     NumberText(block->prev) + " als Vorgänger, erwartet war " +
+                                     NumberText(previous));
     }
     chain.Append(number, block->record_count, bytes.subspan(DataBlock::kHeaderSize, key_length));
     structure_.records_before.push_back(records);
@@ -180,16 +181,16 @@ Status Table::WalkChain() {
     number = block->next;
   }
   if (previous != header.last_block) {
-    return CorruptTable(path_, "die Blockkette endet bei Block " + N(previous) +
-                                   ", der Kopf nennt Block " + N(header.last_block));
+    return CorruptTable(path_, "die Blockkette endet bei Block " + NumberText(previous) +
+                                   ", der Kopf nennt Block " + NumberText(header.last_block));
   }
   if (chain.size() != header.used_blocks) {
-    return CorruptTable(path_, "die Blockkette hat " + N(chain.size()) +
-                                   " Blöcke, der Kopf nennt " + N(header.used_blocks));
+    return CorruptTable(path_, "die Blockkette hat " + NumberText(chain.size()) +
+                                   " Blöcke, der Kopf nennt " + NumberText(header.used_blocks));
   }
   if (records != header.num_records) {
-    return CorruptTable(path_, "die Blöcke enthalten " + N(records) +
-                                   " Datensätze, der Kopf nennt " + N(header.num_records));
+    return CorruptTable(path_, "die Blöcke enthalten " + NumberText(records) +
+                                   " Datensätze, der Kopf nennt " + NumberText(header.num_records));
   }
   return Status::Ok();
 }
@@ -202,21 +203,22 @@ Status Table::WalkFreeList() {
   std::vector<uint8_t> bytes;
   for (uint16_t number = header.first_free_block; number != 0;) {
     if (number > header.file_blocks) {
-      return CorruptTable(path_, "die Liste freier Blöcke verweist auf Block " + N(number) +
-                                     " außerhalb der Datei");
+      return CorruptTable(path_, "die Liste freier Blöcke verweist auf Block " +
+                                     NumberText(number) + " außerhalb der Datei");
     }
     if (in_chain[number]) {
-      return CorruptTable(path_,
-                          "Block " + N(number) + " ist zugleich belegt und als frei verzeichnet");
+      return CorruptTable(
+          path_, "Block " + NumberText(number) + " ist zugleich belegt und als frei verzeichnet");
     }
     if (seen[number]) {
-      return CorruptTable(path_, "die Liste freier Blöcke kehrt zu Block " + N(number) + " zurück");
+      return CorruptTable(
+          path_, "die Liste freier Blöcke kehrt zu Block " + NumberText(number) + " zurück");
     }
     seen[number] = true;
     size_t got = 0;
     PX_RETURN_IF_ERROR(ReadBlockBytes(number, DataBlock::kHeaderSize, &bytes, &got));
     if (got < DataBlock::kHeaderSize) {
-      return CorruptTable(path_, "der freie Block " + N(number) + " fehlt in der Datei");
+      return CorruptTable(path_, "der freie Block " + NumberText(number) + " fehlt in der Datei");
     }
     structure_.free_blocks.push_back(number);
     number = LoadLe16(bytes.data());
@@ -306,8 +308,8 @@ Status Table::FindRecord(uint64_t ordinal, std::span<const uint8_t>* bytes, size
                          uint32_t* slot) {
   const TableHeader& header = structure_.header;
   if (ordinal >= RecordCount()) {
-    return Status(StatusCode::kRecordNotFound,
-                  "Die Tabelle '" + path_ + "' hat keinen Datensatz " + N(ordinal + 1) + ".");
+    return Status(StatusCode::kRecordNotFound, "Die Tabelle '" + path_ + "' hat keinen Datensatz " +
+                                                   NumberText(ordinal + 1) + ".");
   }
   *chain_index = ChainIndexOf(ordinal);
   const uint16_t number = structure_.chain.number(*chain_index);
@@ -335,7 +337,7 @@ Status Table::ReadRecord(uint64_t ordinal, Record* record) {
 Status Table::CheckFieldIndex(size_t field) const {
   if (field < fields_.size()) return Status::Ok();
   return Status(StatusCode::kInvalidValue,
-                "Die Tabelle '" + path_ + "' hat kein Feld " + N(field + 1) + ".");
+                "Die Tabelle '" + path_ + "' hat kein Feld " + NumberText(field + 1) + ".");
 }
 
 StatusOr<FieldValue> Table::Value(const Record& record, size_t field) const {

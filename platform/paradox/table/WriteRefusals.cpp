@@ -54,7 +54,7 @@ Status CheckKeyed(const std::string& path, const TableStructure& structure,
   }
   for (const ChainBlock& block : structure.chain) {
     if (block.record_count == 0 && structure.chain.size() > 1) {
-      return Refuse(path, "Block " + N(block.number) + " ist leer");
+      return Refuse(path, "Block " + NumberText(block.number) + " ist leer");
     }
   }
   return Status::Ok();
@@ -147,7 +147,7 @@ Status CheckBlockOrder(const std::string& path, const TableHeader& header, const
   if (ordered) return Status::Ok();
   const std::string name =
       header.sort_order_name.empty() ? std::string("ascii") : header.sort_order_name;
-  return Refuse(path, "ihre Datensätze (Block " + N(block.number()) +
+  return Refuse(path, "ihre Datensätze (Block " + NumberText(block.number()) +
                           ") stehen nicht in der Reihenfolge, die die Sortierfolge '" + name +
                           "' verlangt");
 }
@@ -156,8 +156,8 @@ Status CheckRecordSize(const std::string& path, const TableHeader& header,
                        std::span<const uint8_t> record) {
   if (record.size() == header.record_size) return Status::Ok();
   return Status(StatusCode::kInvalidValue, "Ein Datensatz der Tabelle '" + path + "' hat " +
-                                               N(header.record_size) + " Bytes, nicht " +
-                                               N(record.size()) + ".");
+                                               NumberText(header.record_size) + " Bytes, nicht " +
+                                               NumberText(record.size()) + ".");
 }
 
 Status CheckBlobs(const WriterHost& table, const TableHeader& header,
