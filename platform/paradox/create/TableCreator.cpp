@@ -48,33 +48,31 @@ class BulkLoader {
 
   Status Load(RecordSource& records) {
     std::vector<FieldValue> values;
-    while (true) {
-      auto more = records.Next(&values);
-      if (!more.ok()) return more.status();
-      if (!more.value()) break;
-      PX_RETURN_IF_ERROR(Encode(values));
-      PX_RETURN_IF_ERROR(CheckKey());
-      PX_RETURN_IF_ERROR(Append());
-    }
-    return Finish();
+    return LoadEach([&] { return records.Next(&values); }, [&] { return Encode(values); });
   }
 
   Status Load(StoredRecordSource& records) {
     std::span<const uint8_t> record;
-    while (true) {
-      auto more = records.Next(&record);
-      if (!more.ok()) return more.status();
-      if (!more.value()) break;
-      PX_RETURN_IF_ERROR(Take(record));
-      PX_RETURN_IF_ERROR(CheckKey());
-      PX_RETURN_IF_ERROR(Append());
-    }
-    return Finish();
+    return LoadEach([&] { return records.Next(&record); }, [&] { return Take(record); });
   }
 
   TableCounts counts() const { return counts_; }
 
  private:
+  // Every record that `next` gives: `place` puts it into record_, checked,
+  // and it goes into a block.
+  template <typename Next, typename Place>
+  Status LoadEach(Next next, Place place) {
+    while (true) {
+      auto more = next();
+      if (!more.ok()) return more.status();
+      if (!more.value()) return Finish();
+      PX_RETURN_IF_ERROR(place());
+      PX_RETURN_IF_ERROR(CheckKey());
+      PX_RETURN_IF_ERROR(Append());
+    }
+  }
+
   Status Refuse(StatusCode code, const std::string& why) const {
     return Status(code, "Datensatz " + std::to_string(counts_.records + 1) + " für die Tabelle '" +
                             layout_.db_path() + "': " + why + ".");

@@ -402,22 +402,26 @@ Status RecordCodec::EncodeFieldBytes(size_t i, const FieldValue& value,
     case FieldType::kTimestamp: {
       const double v = value.number();
       if (!std::isfinite(v)) return Invalid(i, "keine endliche Zahl");
-      if (f.length != 8) break;  // damaged descriptor: the scratch copy pads it
-      EncodeFlippedDouble(v, std::span<uint8_t, 8>(bytes.data(), 8));
+      // A descriptor of another length than 8 gets the leading bytes, or
+      // zeros after them.
+      uint8_t encoded[8];
+      EncodeFlippedDouble(v, encoded);
+      const size_t kept = std::min(bytes.size(), sizeof encoded);
+      std::copy_n(encoded, kept, bytes.begin());
+      std::fill(bytes.begin() + static_cast<ptrdiff_t>(kept), bytes.end(), 0);
       return Status::Ok();
     }
     case FieldType::kLogical:
-      if (bytes.empty()) break;
       std::fill(bytes.begin(), bytes.end(), 0);
-      bytes[0] = value.logical() ? 0x81 : 0x80;
+      if (!bytes.empty()) bytes[0] = value.logical() ? 0x81 : 0x80;
       return Status::Ok();
     default:
       break;
   }
 
-  // Everything else is checked into a scratch copy first so that a refused value
-  // leaves the record as it was; on the stack for the field lengths there
-  // are, since a bulk load encodes millions of fields.
+  // Everything else is checked into a scratch copy first so that a refused
+  // value leaves the record as it was; on the stack for the field lengths
+  // there are.
   std::array<uint8_t, 256> small;
   std::vector<uint8_t> large;
   std::span<uint8_t> out;
@@ -445,26 +449,12 @@ Status RecordCodec::EncodeFieldBytes(size_t i, const FieldValue& value,
     case FieldType::kLong:
     case FieldType::kAutoIncrement:
     case FieldType::kDate:
-    case FieldType::kTime: {
-      const int64_t v = value.integer();
-      if (!FitsFlipped(v, f.length)) return Invalid(i, "die Zahl liegt außerhalb des Bereichs");
-      if (f.type == FieldType::kTime && (v < 0 || v >= kMillisecondsPerDay)) {
-        return Invalid(i, "keine Uhrzeit zwischen 00:00 und 24:00");
-      }
-      EncodeFlippedInt(v, out);
-      break;
-    }
+    case FieldType::kTime:
     case FieldType::kCurrency:
     case FieldType::kNumber:
-    case FieldType::kTimestamp: {
-      const double v = value.number();
-      if (!std::isfinite(v)) return Invalid(i, "keine endliche Zahl");
-      EncodeFlippedDouble(v, std::span<uint8_t, 8>(out.data(), 8));
-      break;
-    }
+    case FieldType::kTimestamp:
     case FieldType::kLogical:
-      out[0] = value.logical() ? 0x81 : 0x80;
-      break;
+      break;  // encoded above
     case FieldType::kBcd:
       if (!EncodeBcd(value.bcd(), f.size_byte, std::span<uint8_t, 17>(out.data(), 17))) {
         return Invalid(i, "keine Dezimalzahl mit höchstens " + std::to_string(f.size_byte) +
