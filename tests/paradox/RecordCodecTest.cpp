@@ -177,6 +177,71 @@ TEST(RecordCodecTest, DecodesStoredBytesFromRealTables) {
   }
 }
 
+// Alpha text ends at its first NUL, or with the field; a byte of the upper
+// half is converted only before it. Decoded a word at a time, so every place
+// of the end and of such a byte in and across the words is tried, in fields
+// of lengths around the word's.
+TEST(RecordCodecTest, AlphaTextEndsAtItsFirstNulWhereverItFalls) {
+  for (const uint8_t length : {1, 7, 8, 9, 15, 16, 17, 30}) {
+    const FieldDescriptor alpha = Field(FieldType::kAlpha, length, 2);
+    RecordCodec codec({Field(FieldType::kShort, 2, 0), alpha}, {"a", "b"},
+                      *CodePage::ForNumber(1252), "t.db", nullptr);
+    std::vector<FieldValue> values;
+    for (size_t end = 0; end <= length; ++end) {
+      for (size_t umlaut = 0; umlaut <= length; ++umlaut) {  // == length: none
+        std::vector<uint8_t> record(2 + length, 'x');
+        record[0] = 0x80;
+        record[1] = 0x01;
+        std::string expected(end, 'x');
+        if (umlaut < length) {
+          record[2 + umlaut] = 0xE4;
+          if (umlaut < end) expected.replace(umlaut, 1, "ä");
+        }
+        if (end < length) record[2 + end] = 0;
+        const FieldValue want = end == 0 ? FieldValue::Null() : FieldValue::Text(expected);
+        const std::string where = "length " + std::to_string(length) + ", end " +
+                                  std::to_string(end) + ", ä at " + std::to_string(umlaut);
+        // Into the same values record after record, as a scan reads them.
+        ASSERT_TRUE(codec.DecodeRecord(record, &values).ok()) << where;
+        ASSERT_EQ(values.size(), 2u);
+        EXPECT_EQ(values[1], want) << where;
+        auto one = codec.DecodeFieldBytes(1, std::span(record).subspan(2));
+        ASSERT_TRUE(one.ok()) << where;
+        EXPECT_EQ(one.value(), want) << where;
+      }
+    }
+  }
+}
+
+// A record cut short is decoded up to its last whole field; a damaged field
+// stops the record there. Either way the values before it are kept.
+TEST(RecordCodecTest, ARecordStopsAtItsFirstFieldThatCannotBeDecoded) {
+  RecordCodec codec({Field(FieldType::kShort, 2, 0), Field(FieldType::kLogical, 1, 2),
+                     Field(FieldType::kAlpha, 4, 3)},
+                    {"a", "b", "c"}, *CodePage::ForNumber(1252), "t.db", nullptr);
+  struct Case {
+    std::vector<uint8_t> record;
+    size_t decoded;
+    StatusCode code;
+  };
+  const std::vector<Case> cases = {
+      {{0x80, 0x01, 0x81, 'a', 'b', 0, 0}, 3, StatusCode::kOk},
+      {{0x80, 0x01, 0x81, 'a', 'b'}, 2, StatusCode::kCorrupt},  // cut short
+      {{0x80, 0x01}, 1, StatusCode::kCorrupt},
+      {{0x80, 0x01, 0x05, 'a', 'b', 0, 0}, 1, StatusCode::kCorrupt},  // no logical value
+  };
+  for (const Case& c : cases) {
+    std::vector<FieldValue> values(5, FieldValue::Text("vorher"));
+    const Status status = codec.DecodeRecord(c.record, &values);
+    EXPECT_EQ(status.code(), c.code) << status.message();
+    ASSERT_EQ(values.size(), c.decoded);
+    EXPECT_EQ(values[0], FieldValue::Integer(1));
+    if (c.decoded == 3) {
+      EXPECT_EQ(values[2], FieldValue::Text("ab"));
+    }
+  }
+}
+
 TEST(RecordCodecTest, DamagedFieldBytesGiveCorruptNamingTableAndField) {
   const std::vector<std::pair<FieldDescriptor, std::vector<uint8_t>>> cases = {
       {Field(FieldType::kLogical, 1), {0x05}},

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -172,6 +173,7 @@ RecordCodec::RecordCodec(std::vector<FieldDescriptor> fields, std::vector<std::s
   names_.resize(fields_.size());
   for (const FieldDescriptor& f : fields_) {
     record_end_ = std::max<size_t>(record_end_, f.offset + f.length);
+    layouts_.push_back({f.offset, f.length, LayoutOf(f)});
   }
 }
 
@@ -203,52 +205,116 @@ StatusOr<FieldValue> RecordCodec::Decode(size_t i, std::span<const uint8_t> reco
   return value;
 }
 
+RecordCodec::Layout RecordCodec::LayoutOf(const FieldDescriptor& f) {
+  switch (f.type) {
+    case FieldType::kAlpha:
+      return Layout::kAlpha;
+    case FieldType::kShort:
+      return f.length == 2 ? Layout::kShort : Layout::kOther;
+    case FieldType::kLong:
+    case FieldType::kAutoIncrement:
+      return f.length == 4 ? Layout::kInteger4 : Layout::kOther;
+    case FieldType::kDate:
+      return f.length == 4 ? Layout::kDate : Layout::kOther;
+    case FieldType::kTime:
+      return f.length == 4 ? Layout::kTime : Layout::kOther;
+    case FieldType::kCurrency:
+    case FieldType::kNumber:
+      return f.length == 8 ? Layout::kDouble : Layout::kOther;
+    case FieldType::kTimestamp:
+      return f.length == 8 ? Layout::kTimestamp : Layout::kOther;
+    case FieldType::kLogical:
+      return Layout::kLogical;
+    default:
+      return Layout::kOther;
+  }
+}
+
+namespace {
+
+// The length of an Alpha field's text (up to its first NUL) and whether all
+// of it is ASCII, eight bytes at a time: every record's name goes through
+// here, and a byte at a time cost more than the rest of the record.
+size_t AlphaLength(const uint8_t* bytes, size_t size, bool* ascii) {
+  constexpr uint64_t kOnes = 0x0101010101010101;
+  constexpr uint64_t kHighBits = 0x8080808080808080;
+  uint64_t seen = 0;
+  size_t n = 0;
+  for (; n + 8 <= size; n += 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes + n, sizeof word);
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    // The lowest byte flagged here is the first NUL (a borrow only runs
+    // upwards from a zero byte).
+    const uint64_t zeros = (word - kOnes) & ~word & kHighBits;
+    if (zeros != 0) {
+      const unsigned before = static_cast<unsigned>(std::countr_zero(zeros)) / 8;
+      if (before > 0) seen |= word << (64 - 8 * before);
+      *ascii = (seen & kHighBits) == 0;
+      return n + before;
+    }
+    seen |= word;
+  }
+  uint8_t tail = 0;
+  for (; n < size && bytes[n] != 0; ++n) tail |= bytes[n];
+  *ascii = (seen & kHighBits) == 0 && tail < 0x80;
+  return n;
+}
+
+// Long, Autoincrement, Date and Time of their usual four bytes.
+[[gnu::always_inline]] inline void DecodeInteger4(const uint8_t* bytes, FieldValue::Kind kind,
+                                                  FieldValue* out) {
+  if (const uint32_t raw = LoadBe32(bytes); raw == 0) {
+    out->SetNull();
+  } else {
+    out->SetInteger(kind, static_cast<int32_t>(raw ^ 0x80000000u));
+  }
+}
+
+}  // namespace
+
 // Inlined into the loop over a record's fields: a call per field would cost
 // about as much as decoding it.
-[[gnu::always_inline]] inline bool RecordCodec::DecodeFixed(const FieldDescriptor& f,
+[[gnu::always_inline]] inline bool RecordCodec::DecodeFixed(const FieldLayout& f,
                                                             const uint8_t* bytes,
                                                             FieldValue* out) const {
   using K = FieldValue::Kind;
-  switch (f.type) {
-    case FieldType::kAlpha: {
-      const auto* nul = static_cast<const uint8_t*>(std::memchr(bytes, 0, f.length));
-      const size_t length = nul ? static_cast<size_t>(nul - bytes) : f.length;
+  switch (f.layout) {
+    case Layout::kOther:
+      return false;
+    case Layout::kAlpha: {
+      bool ascii = false;
+      const size_t length = AlphaLength(bytes, f.length, &ascii);
       if (length == 0) {
         out->SetNull();
+      } else if (ascii && code_page_->ascii_is_itself()) {
+        std::string& utf8 = out->SetText(K::kText);
+        utf8.resize(length);
+        std::memcpy(utf8.data(), bytes, length);
       } else {
         code_page_->ToUtf8({reinterpret_cast<const char*>(bytes), length}, &out->SetText(K::kText));
       }
       return true;
     }
-    case FieldType::kShort:
-      if (f.length != 2) return false;
+    case Layout::kShort:
       if (const uint16_t raw = LoadBe16(bytes); raw == 0) {
         out->SetNull();
       } else {
         out->SetInteger(K::kInteger, static_cast<int16_t>(raw ^ 0x8000u));
       }
       return true;
-    case FieldType::kLong:
-    case FieldType::kAutoIncrement:
-    case FieldType::kDate:
-    case FieldType::kTime: {
-      if (f.length != 4) return false;
-      const uint32_t raw = LoadBe32(bytes);
-      if (raw == 0) {
-        out->SetNull();
-        return true;
-      }
-      const int32_t v = static_cast<int32_t>(raw ^ 0x80000000u);
-      out->SetInteger(f.type == FieldType::kDate   ? K::kDate
-                      : f.type == FieldType::kTime ? K::kTime
-                                                   : K::kInteger,
-                      v);
+    // A case per kind, each setting a constant.
+    case Layout::kInteger4:
+      DecodeInteger4(bytes, K::kInteger, out);
       return true;
-    }
-    case FieldType::kCurrency:
-    case FieldType::kNumber:
-    case FieldType::kTimestamp: {
-      if (f.length != 8) return false;
+    case Layout::kDate:
+      DecodeInteger4(bytes, K::kDate, out);
+      return true;
+    case Layout::kTime:
+      DecodeInteger4(bytes, K::kTime, out);
+      return true;
+    case Layout::kDouble:
+    case Layout::kTimestamp: {
       const std::span<const uint8_t, 8> raw(bytes, 8);
       if (AllZero(raw)) {
         out->SetNull();
@@ -256,10 +322,10 @@ StatusOr<FieldValue> RecordCodec::Decode(size_t i, std::span<const uint8_t> reco
       }
       const double v = DecodeFlippedDouble(raw);
       if (!std::isfinite(v)) return false;
-      out->SetNumber(f.type == FieldType::kTimestamp ? K::kTimestamp : K::kDouble, v);
+      out->SetNumber(f.layout == Layout::kTimestamp ? K::kTimestamp : K::kDouble, v);
       return true;
     }
-    case FieldType::kLogical:
+    case Layout::kLogical:
       if (bytes[0] == 0) {
         out->SetNull();
       } else if (bytes[0] == 0x80 || bytes[0] == 0x81) {
@@ -268,22 +334,30 @@ StatusOr<FieldValue> RecordCodec::Decode(size_t i, std::span<const uint8_t> reco
         return false;
       }
       return true;
-    default:
-      return false;
   }
+  // LayoutOf gives nothing else; saying so spares the loop a range check.
+  __builtin_unreachable();
 }
 
 Status RecordCodec::DecodeRecord(std::span<const uint8_t> record,
                                  std::vector<FieldValue>* values) const {
-  const size_t count = fields_.size();
+  const size_t count = layouts_.size();
   values->resize(count);
-  const bool whole = record.size() >= record_end_;
-  for (size_t i = 0; i < count; ++i) {
-    const FieldDescriptor& f = fields_[i];
-    if (whole && DecodeFixed(f, record.data() + f.offset, &(*values)[i])) continue;
-    Status status = !whole && record.size() < f.offset + f.length
+  FieldValue* out = values->data();
+  const FieldLayout* layouts = layouts_.data();
+  size_t i = 0;
+  if (record.size() >= record_end_) {
+    for (; i < count; ++i) {
+      if (!DecodeFixed(layouts[i], record.data() + layouts[i].offset, &out[i])) break;
+    }
+  }
+  // From the first field the loop above could not decode on, each the way
+  // that explains damage.
+  for (; i < count; ++i) {
+    const FieldLayout& f = layouts[i];
+    Status status = record.size() < f.offset + f.length
                         ? Corrupt(i, "der Datensatz ist zu kurz")
-                        : DecodeValue(i, record.subspan(f.offset, f.length), &(*values)[i]);
+                        : DecodeValue(i, record.subspan(f.offset, f.length), &out[i]);
     if (!status.ok()) {
       values->resize(i);
       return status;
@@ -301,7 +375,7 @@ StatusOr<FieldValue> RecordCodec::DecodeFieldBytes(size_t i, std::span<const uin
 
 Status RecordCodec::DecodeValue(size_t i, std::span<const uint8_t> bytes, FieldValue* out) const {
   const FieldDescriptor& f = fields_[i];
-  if (DecodeFixed(f, bytes.data(), out)) return Status::Ok();
+  if (DecodeFixed(layouts_[i], bytes.data(), out)) return Status::Ok();
   switch (f.type) {
     case FieldType::kAlpha:
       break;  // always decoded above

@@ -62,10 +62,32 @@ class RecordCodec {
                                          std::span<const uint8_t> bytes);
 
  private:
-  // The types every record has, decoded without building a Status: false
-  // for other types and for damaged bytes, which DecodeValue explains.
-  // `bytes` point at the field's f.length bytes.
-  bool DecodeFixed(const FieldDescriptor& f, const uint8_t* bytes, FieldValue* out) const;
+  // How the types every record has are taken apart, chosen once per field
+  // from its type and length, so that the loop over a record's fields
+  // switches over a small dense number; kOther is every other field, and
+  // one whose length is not its type's.
+  enum class Layout : uint8_t {
+    kOther,
+    kAlpha,
+    kShort,
+    kInteger4,  // Long, Autoincrement
+    kDate,
+    kTime,
+    kDouble,  // Number, Currency
+    kTimestamp,
+    kLogical,
+  };
+  struct FieldLayout {
+    uint32_t offset = 0;
+    uint16_t length = 0;
+    Layout layout = Layout::kOther;
+  };
+  static Layout LayoutOf(const FieldDescriptor& f);
+
+  // The fields of layouts_ other than kOther, decoded without building a
+  // Status: false for damaged bytes, which DecodeValue explains.
+  // `bytes` point at the field's own bytes.
+  bool DecodeFixed(const FieldLayout& f, const uint8_t* bytes, FieldValue* out) const;
   // `bytes` are exactly the field's own.
   Status DecodeValue(size_t i, std::span<const uint8_t> bytes, FieldValue* out) const;
   // Memo, BLOB, OLE and graphic fields: the leader or the .MB.
@@ -74,6 +96,7 @@ class RecordCodec {
   Status Corrupt(size_t i, const std::string& why) const;
 
   std::vector<FieldDescriptor> fields_;
+  std::vector<FieldLayout> layouts_;  // one per field
   size_t record_end_ = 0;  // a record this long holds every field
   std::vector<std::string> names_;
   const CodePage* code_page_;

@@ -50,6 +50,10 @@ class CodePage {
   // field of every record, into the record itself.
   std::optional<size_t> FromUtf8(std::string_view utf8, std::span<uint8_t> out) const;
 
+  // Whether bytes below 0x80 decode to themselves, so that text of such
+  // bytes is its own UTF-8.
+  bool ascii_is_itself() const { return ascii_in_place_; }
+
   bool CanEncode(char32_t ch) const { return Encode(ch).has_value(); }
   std::optional<uint8_t> Encode(char32_t ch) const;
   char32_t Decode(uint8_t byte) const;
