@@ -1,12 +1,14 @@
 // Reading a .DB's data blocks: once blocks are asked for in file order, the
 // ones that follow come along in the same read, as many as the caller says
-// follow and 64 KiB fit; a jump elsewhere reads one block. Every block comes
-// back as the file holds it, decrypted with its own number.
+// follow and kMaxBytes fit; a jump elsewhere reads one block. The file's
+// start, header included, is one read whose whole blocks are then at hand.
+// Every block comes back as the file holds it, decrypted with its own number.
 
 #include "platform/paradox/table/BlockCache.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -17,8 +19,9 @@
 namespace px {
 namespace {
 
-constexpr uint32_t kBlockSize = 1024;  // 64 blocks to a read at most
+constexpr uint32_t kBlockSize = BlockCache::kMaxBytes / 64;  // 64 blocks to a read at most
 constexpr uint16_t kFileBlocks = 80;
+constexpr uint16_t kHeaderSize = 0x800;
 
 // Block n holds n in its first two bytes, then bytes that differ from block
 // to block.
@@ -27,6 +30,78 @@ std::vector<uint8_t> PlainBlock(uint16_t number) {
   for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<uint8_t>(number * 7 + i);
   StoreLe16(block.data(), number);
   return block;
+}
+
+// The .db of kFileBlocks blocks after a header of kHeaderSize bytes, each
+// block encrypted with `key` unless it is 0.
+std::vector<uint8_t> TableFile(uint32_t key, uint16_t blocks = kFileBlocks) {
+  std::vector<uint8_t> file(kHeaderSize, 0x48);
+  for (uint16_t n = 1; n <= blocks; ++n) {
+    std::vector<uint8_t> block = PlainBlock(n);
+    if (key != 0) cipher::EncryptBlock(block, key, n);
+    file.insert(file.end(), block.begin(), block.end());
+  }
+  return file;
+}
+
+TableHeader HeaderOf(uint32_t key, uint16_t blocks = kFileBlocks) {
+  TableHeader header;
+  header.header_size = kHeaderSize;
+  header.block_size = kBlockSize;
+  header.encryption_key = key;
+  header.file_blocks = blocks;
+  return header;
+}
+
+TEST(BlockCacheTest, TheFilesStartIsOneReadWhoseWholeBlocksAreAtHand) {
+  struct Case {
+    uint16_t blocks;     // in the file
+    size_t cut;          // bytes cut off its end
+    uint16_t at_hand;    // blocks at hand after the start
+  };
+  // kMaxBytes hold the header and 63 whole blocks.
+  const Case kCases[] = {
+      {0, 0, 0}, {1, 0, 1}, {3, 1, 2}, {63, 0, 63}, {64, 0, 63}, {kFileBlocks, 0, 63},
+  };
+  for (const uint32_t key : {0u, 0x0A25E09Au}) {
+    for (const Case& c : kCases) {
+      SCOPED_TRACE("key " + std::to_string(key) + ", " + std::to_string(c.blocks) + " blocks");
+      std::vector<uint8_t> file = TableFile(key, c.blocks);
+      file.resize(file.size() - c.cut);
+      testsupport::MemoryEnv env;
+      env.SetFile("t.db", file);
+      auto opened = env.Open("t.db", OpenMode::kRead);
+      ASSERT_TRUE(opened.ok());
+      BlockCache cache;
+      ASSERT_TRUE(cache.LoadStart(*opened.value(), file.size()).ok());
+      EXPECT_EQ(env.ReadCalls("t.db"), file.empty() ? 0u : 1u);
+      const size_t start = std::min(file.size(), BlockCache::kMaxBytes);
+      ASSERT_EQ(cache.start().size(), start);
+      EXPECT_TRUE(std::equal(file.begin(), file.begin() + start, cache.start().begin()));
+      cache.AdoptStart(HeaderOf(key, c.blocks));
+      EXPECT_FALSE(cache.Has(0));
+      EXPECT_FALSE(cache.Has(c.at_hand + 1));
+      for (uint16_t n = 1; n <= c.at_hand; ++n) {
+        ASSERT_TRUE(cache.Has(n)) << n;
+        const std::vector<uint8_t> expected = PlainBlock(n);
+        const std::span<const uint8_t> got = cache.Block(n);
+        EXPECT_TRUE(std::equal(got.begin(), got.end(), expected.begin(), expected.end())) << n;
+      }
+      // The next block in file order comes with those after it.
+      if (c.blocks > c.at_hand && c.cut == 0) {
+        const uint16_t next = c.at_hand + 1;
+        const uint16_t last = std::min<uint16_t>(c.blocks, next + 2);
+        ASSERT_TRUE(cache.Load(*opened.value(), HeaderOf(key, c.blocks), next, last - next).ok());
+        EXPECT_EQ(env.ReadCalls("t.db"), 2u);
+        for (uint16_t n = next; n <= last; ++n) {
+          ASSERT_TRUE(cache.Has(n)) << n;
+          const std::vector<uint8_t> expected = PlainBlock(n);
+          const std::span<const uint8_t> got = cache.Block(n);
+          EXPECT_TRUE(std::equal(got.begin(), got.end(), expected.begin(), expected.end())) << n;
+        }
+      }
+    }
+  }
 }
 
 TEST(BlockCacheTest, ReadsNeighboursInOneCallWhenReadInOrder) {
@@ -46,16 +121,8 @@ TEST(BlockCacheTest, ReadsNeighboursInOneCallWhenReadInOrder) {
   };
   for (const uint32_t key : {0u, 0x0A25E09Au}) {
     SCOPED_TRACE("key " + std::to_string(key));
-    TableHeader header;
-    header.header_size = 0x800;
-    header.block_size = kBlockSize;
-    header.encryption_key = key;
-    std::vector<uint8_t> file(header.header_size);
-    for (uint16_t n = 1; n <= kFileBlocks; ++n) {
-      std::vector<uint8_t> block = PlainBlock(n);
-      if (key != 0) cipher::EncryptBlock(block, key, n);
-      file.insert(file.end(), block.begin(), block.end());
-    }
+    const TableHeader header = HeaderOf(key);
+    const std::vector<uint8_t> file = TableFile(key);
     testsupport::MemoryEnv env;
     env.SetFile("t.db", file);
     auto opened = env.Open("t.db", OpenMode::kRead);

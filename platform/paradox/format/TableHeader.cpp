@@ -458,4 +458,9 @@ Status TableHeader::ReadBytes(File& file, uint64_t file_size, std::vector<uint8_
   return Status::Ok();
 }
 
+std::span<const uint8_t> TableHeader::BytesAmong(std::span<const uint8_t> start) {
+  if (start.size() < kMinimumBytes) return start;
+  return start.first(std::min(start.size(), std::max(DeclaredSize(start), kMinimumBytes)));
+}
+
 }  // namespace px

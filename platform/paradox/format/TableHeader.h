@@ -84,6 +84,9 @@ struct TableHeader {
   // the fixed part, then as much as its size field declares (never more
   // than the file holds). Fewer bytes only for a file shorter than that.
   static Status ReadBytes(File& file, uint64_t file_size, std::vector<uint8_t>* bytes);
+  // The same bytes among `start`, the file's first bytes as read up to its
+  // end or beyond 64 KiB (more than any header declares).
+  static std::span<const uint8_t> BytesAmong(std::span<const uint8_t> start);
   // Bytes of the area that keeps the table's file name, here and again in
   // the .PX header and the .VAL footer.
   static constexpr size_t kLevel7TableNameArea = 261;

@@ -112,11 +112,13 @@ void Table::DropCachedBlocks() {
 }
 
 Status Table::ReadHeader() {
-  std::vector<uint8_t> bytes;
-  PX_RETURN_IF_ERROR(TableHeader::ReadBytes(*file_, structure_.file_size, &bytes));
-  auto header = TableHeader::Parse(bytes, structure_.file_size, path_);
+  // The first blocks come along with the header, for the walk of the chain.
+  PX_RETURN_IF_ERROR(block_cache_.LoadStart(*file_, structure_.file_size));
+  auto header = TableHeader::Parse(TableHeader::BytesAmong(block_cache_.start()),
+                                   structure_.file_size, path_);
   if (!header.ok()) return header.status();
   structure_.header = std::move(header.value());
+  block_cache_.AdoptStart(structure_.header);
   code_page_ = &CodePage::ForNumberOrFallback(structure_.header.code_page);
   fields_.resize(structure_.header.fields.size());
   for (size_t i = 0; i < fields_.size(); ++i) {
@@ -150,7 +152,9 @@ Status Table::WalkChain() {
   chain.Reserve(header.used_blocks);
   structure_.records_before.reserve(header.used_blocks);
   std::vector<bool> visited(size_t{header.file_blocks} + 1, false);
-  BlockCache blocks;
+  // The walk reads through the table's cache: a table small enough is then
+  // in memory when its records are read.
+  BlockCache& blocks = block_cache_;
   uint64_t records = 0;
   uint16_t previous = 0;
   for (uint16_t number = header.first_block; number != 0;) {
