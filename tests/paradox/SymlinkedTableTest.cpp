@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/paradox/commit/RollbackJournal.h"
 #include "platform/paradox/commit/TableLocks.h"
+#include "platform/paradox/table/CompanionFiles.h"
 #include "platform/paradox/table/Table.h"
 #include "tests/paradox/WriteTestTables.h"
 #include "tests/support/FakeClockEnv.h"
@@ -82,6 +84,34 @@ TEST_F(SymlinkedTableTest, AJournalLeftThroughTheLinkIsFoundUnderTheRealName) {
     EXPECT_FALSE(std::filesystem::exists(real_ + "-journal"));
     EXPECT_EQ(writetest::Snapshot(env_, real_), before);
     return;
+  }
+}
+
+// An open lists the folder it was given once, and names the journal from
+// that listing only when the real .db lies in the same folder: reached
+// through a link from another folder, the real folder's names decide. A
+// hard link sorting first gives the journal its name.
+TEST_F(SymlinkedTableTest, TheJournalIsNamedFromTheRealFoldersListingOnly) {
+  std::filesystem::create_hard_link(real_, dir_ / "real" / "a.db");
+  const std::string journal = (dir_ / "real" / "a.db-journal").string();
+  const std::string real_dir = (dir_ / "real").string();
+  const struct {
+    std::string opened;
+    std::string listed;  // the folder the open lists, as the open names it
+  } kCases[] = {
+      {real_, real_dir},
+      {linked_, (dir_ / "linked").string()},
+      {(dir_ / "real" / ".." / "real" / "labels.db").string(),
+       (dir_ / "real" / ".." / "real").string()},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.opened);
+    px::FolderListing listing;
+    (void)px::CompanionFiles::Find(env_, c.opened, &listing);
+    ASSERT_TRUE(listing.listed);
+    EXPECT_EQ(listing.dir, c.listed);
+    EXPECT_EQ(px::RollbackJournal::PathFor(env_, c.opened, listing), journal);
+    EXPECT_EQ(px::RollbackJournal::PathFor(env_, c.opened), journal);
   }
 }
 

@@ -152,12 +152,26 @@ Status ReadJournal(Env& env, const std::string& journal_path, std::vector<uint8_
 }  // namespace
 
 std::string RollbackJournal::PathFor(Env& env, const std::string& db_path) {
+  return PathFor(env, db_path, FolderListing{});
+}
+
+std::string RollbackJournal::PathFor(Env& env, const std::string& db_path,
+                                     const FolderListing& listed) {
   const std::string real = env.ResolvedPath(db_path);
   const std::string prefix = real.substr(0, real.size() - BaseName(real).size());
+  const std::string dir = DirName(real);
   std::string first = BaseName(real);
-  auto listing = env.ListDir(DirName(real));
-  if (listing.ok()) {
-    for (const std::string& entry : *listing) {
+  // A table opened by a relative name, or through a link, was listed under
+  // another name of its folder, or in another folder: the same folder only
+  // when both names lead to it.
+  const bool same_folder =
+      listed.listed && (listed.dir == dir || env.SameFile(listed.dir, dir));
+  StatusOr<std::vector<std::string>> own = std::vector<std::string>();
+  if (!same_folder) own = env.ListDir(dir);
+  const std::vector<std::string>* entries =
+      same_folder ? &listed.entries : (own.ok() ? &own.value() : nullptr);
+  if (entries != nullptr) {
+    for (const std::string& entry : *entries) {
       if (entry < first && EndsWithAsciiIgnoreCase(entry, ".db") &&
           env.SameFile(prefix + entry, real)) {
         first = entry;

@@ -6,6 +6,7 @@
 
 #include "platform/paradox/base/Status.h"
 #include "platform/paradox/env/Env.h"
+#include "platform/paradox/env/FolderListing.h"
 
 namespace px {
 
@@ -39,6 +40,9 @@ class RollbackJournal {
   // link followed) and named after the first of the .db's names in that
   // folder (hard links), so that the table has one journal under any name.
   static std::string PathFor(Env& env, const std::string& db_path);
+  // The same, with `listed` at hand: its entries serve when they are those
+  // of the folder the real .db lies in, which is then not listed again.
+  static std::string PathFor(Env& env, const std::string& db_path, const FolderListing& listed);
   // Where the journal is written before it is sealed and durable; only then
   // does it get its name. A file left here never reached the table files.
   static std::string PendingPathFor(const std::string& journal_path);

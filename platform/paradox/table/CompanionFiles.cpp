@@ -79,13 +79,22 @@ std::string CompanionFiles::FindOne(Env& env, const std::string& db_path,
 }
 
 CompanionFiles CompanionFiles::Find(Env& env, const std::string& db_path) {
+  FolderListing listing;
+  return Find(env, db_path, &listing);
+}
+
+CompanionFiles CompanionFiles::Find(Env& env, const std::string& db_path,
+                                    FolderListing* listing) {
   // One listing serves all three: an open should not list the folder per companion.
   const TablePathParts parts = SplitTablePath(db_path);
-  const auto listing = SortedListing(env, parts.dir);
+  auto entries = SortedListing(env, parts.dir);
   CompanionFiles files;
-  files.primary_index = FindIn(env, parts, listing, ".px");
-  files.validity_checks = FindIn(env, parts, listing, ".val");
-  files.blobs = FindIn(env, parts, listing, ".mb");
+  files.primary_index = FindIn(env, parts, entries, ".px");
+  files.validity_checks = FindIn(env, parts, entries, ".val");
+  files.blobs = FindIn(env, parts, entries, ".mb");
+  listing->dir = parts.dir;
+  listing->listed = entries.has_value();
+  listing->entries = entries ? std::move(*entries) : std::vector<std::string>();
   return files;
 }
 

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/paradox/env/Env.h"
+#include "platform/paradox/env/FolderListing.h"
 
 namespace px {
 
@@ -11,6 +12,8 @@ namespace px {
 // regard to case (tables copied from Windows spell them .PX, .px, .Px ...).
 struct CompanionFiles {
   static CompanionFiles Find(Env& env, const std::string& db_path);
+  // The same, handing over the listing of the folder they were found in.
+  static CompanionFiles Find(Env& env, const std::string& db_path, FolderListing* listing);
 
   // Path of the companion with extension `extension` (with the dot), or ""
   // when there is none.

@@ -43,12 +43,13 @@ StatusOr<std::unique_ptr<Table>> Table::Open(Env& env, const std::string& given_
   // Waits for another program's post and rolls back a dead writer's journal;
   // posts stay out until the chain has been read.
   // One listing of the folder finds the companions for the open and the
-  // writer; the journal's name the writer looks up beside the resolved table,
-  // which may lie in another folder.
-  table->companions_ = CompanionFiles::Find(env, db_path);
+  // writer, and names the journal unless the resolved table lies in another
+  // folder.
+  FolderListing listing;
+  table->companions_ = CompanionFiles::Find(env, db_path, &listing);
   WriterHost& host = *table;
   table->writer_ = std::make_unique<TableWriter>(host, env, *table->file_, table->structure_,
-                                                 table->companions_, options.read_only);
+                                                 table->companions_, listing, options.read_only);
   PX_RETURN_IF_ERROR(table->writer_->sharing.BeginOpen());
   PX_RETURN_IF_ERROR(table->ReadStructure([&](const TableHeader& header) {
     if (!options.read_only && header.write_protected) {

@@ -5,11 +5,11 @@
 namespace px {
 
 TableFileNames::TableFileNames(Env& env, const std::string& db_path,
-                               const CompanionFiles& companions)
+                               const CompanionFiles& companions, const FolderListing& listing)
     : db(db_path),
       primary_index(companions.primary_index),
       validity_checks(companions.validity_checks),
-      journal(RollbackJournal::PathFor(env, db_path)),
+      journal(RollbackJournal::PathFor(env, db_path, listing)),
       env_(env) {}
 
 const std::vector<std::string>& TableFileNames::Resolved() {

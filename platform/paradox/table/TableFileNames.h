@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/paradox/env/Env.h"
+#include "platform/paradox/env/FolderListing.h"
 #include "platform/paradox/table/CompanionFiles.h"
 
 namespace px {
@@ -12,7 +13,10 @@ namespace px {
 // named, its .px and .val ("" when there is none) and its journal.
 class TableFileNames {
  public:
-  TableFileNames(Env& env, const std::string& db_path, const CompanionFiles& companions);
+  // `companions` were found in `listing`, which names the journal too when
+  // it lists the real .db's folder.
+  TableFileNames(Env& env, const std::string& db_path, const CompanionFiles& companions,
+                 const FolderListing& listing);
 
   const std::string db;
   const std::string primary_index;

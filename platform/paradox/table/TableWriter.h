@@ -19,10 +19,10 @@ namespace px {
 // part whose job it is (docs/write-side.md says which does what).
 struct TableWriter {
   // `db` and `structure` are the table's own: each post changes them;
-  // `companions` are the table's files beside its .DB.
+  // `companions` are the table's files beside its .DB, found in `listing`.
   TableWriter(WriterHost& table, Env& env, File& db, TableStructure& structure,
-              const CompanionFiles& companions, bool read_only)
-      : names(env, table.path(), companions),
+              const CompanionFiles& companions, const FolderListing& listing, bool read_only)
+      : names(env, table.path(), companions, listing),
         generation(table, env, db, structure),
         recovery(env, names, generation),
         sharing(table, env, db, names, generation, recovery, read_only),
