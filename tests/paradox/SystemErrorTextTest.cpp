@@ -30,6 +30,11 @@ TEST(SystemErrorTextTest, FileErrorsHaveGermanWords) {
       {ENOENT, "Datei oder Verzeichnis nicht gefunden"},
       {EBUSY, "Datei wird gerade benutzt"},
       {ETXTBSY, "Datei wird gerade benutzt"},
+      // One number on Linux, two on Windows.
+      {EAGAIN, "Datei ist vorübergehend gesperrt"},
+      {EWOULDBLOCK, "Datei ist vorübergehend gesperrt"},
+      {EOPNOTSUPP, "Vom Dateisystem nicht unterstützt"},
+      {ENOTSUP, "Vom Dateisystem nicht unterstützt"},
       {EMFILE, "Zu viele geöffnete Dateien"},
       {ENAMETOOLONG, "Dateiname zu lang"},
       {EIO, "Ein-/Ausgabefehler"},

@@ -1,17 +1,15 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace px {
 
 // The parts of a file path as the engine splits them: the journal names its
 // files by their base names, and directories are synced by their path.
 // Windows also takes '\' as a separator; elsewhere it is part of a name.
-#ifdef _WIN32
-inline constexpr const char* kPathSeparators = "/\\";
-#else
-inline constexpr const char* kPathSeparators = "/";
-#endif
+// Each system's folder defines it, as a constant made at compile time.
+extern const std::string_view kPathSeparators;
 
 // "dir/labels.db" -> "labels.db"; a path without a separator is its own base name.
 inline std::string BaseName(const std::string& path) {

@@ -10,9 +10,4 @@ namespace px {
 // reads "Systemfehler N".
 std::string SystemErrorText(int error_number);
 
-#ifdef _WIN32
-// The same for the codes of GetLastError and of the registry functions.
-std::string WindowsErrorText(unsigned long error_code);
-#endif
-
 }  // namespace px

@@ -9,7 +9,7 @@
 
 #include "platform/registry/RegistryText.h"
 
-#include "platform/paradox/env/SystemErrorText.h"
+#include "platform/paradox/env/win32/WindowsErrorText.h"
 
 namespace reg {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "platform/paradox/env/SystemErrorText.h"
+#include "platform/paradox/env/win32/WindowsErrorText.h"
 
 namespace px::win32 {
 
