@@ -12,18 +12,19 @@ namespace {
 std::string Substitute(const char* format, std::initializer_list<std::string> texts) {
   std::string out;
   auto next = texts.begin();
-  for (const char* p = format; *p != '\0'; ++p) {
-    if (p[0] == '%' && (p[1] == 's' || p[1] == 'g') && next != texts.end()) {
+  for (const char* at = format; *at != '\0'; ++at) {
+    if (at[0] == '%' && (at[1] == 's' || at[1] == 'g') && next != texts.end()) {
       out += *next++;
-      ++p;
+      ++at;
     } else {
-      out += *p;
+      out += *at;
     }
   }
   return out;
 }
 
-std::string G(double value) {
+// A number of the range message as printf's "%g" writes it.
+std::string RangeNumberText(double value) {
   char text[64];
   std::snprintf(text, sizeof text, "%g", value);
   return text;
@@ -36,7 +37,8 @@ std::string FormatName(const char* format, const std::string& name) {
 }
 
 std::string FormatRange(double value, const std::string& name, double min, double max) {
-  return Substitute(dbmsg::kFieldRange, {G(value), name, G(min), G(max)});
+  return Substitute(dbmsg::kFieldRange,
+                    {RangeNumberText(value), name, RangeNumberText(min), RangeNumberText(max)});
 }
 
 std::string WithComponentName(const std::string& component, const std::string& message) {
