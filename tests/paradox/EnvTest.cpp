@@ -3,11 +3,15 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/paradox/env/Env.h"
@@ -119,6 +123,54 @@ TEST_P(EnvTest, AFileWithoutWritePermissionIsNotWritable) {
   EXPECT_FALSE(env().IsWritable(Path("missing.db")));
 }
 
+// What Stat tells is what a rewrite needs: which file a name stands for now,
+// and whether it changed since it was looked at.
+TEST_P(EnvTest, StatTellsWhichFileANameIsAndWhenItChanged) {
+  const std::string path = Path("s.db");
+  auto file = OpenOrDie(path, OpenMode::kCreateExclusive);
+  ASSERT_TRUE(file && file->WriteAt(0, Bytes({1, 2, 3})).ok());
+  const auto first = env().Stat(path);
+  ASSERT_TRUE(first.ok()) << first.status().message();
+  EXPECT_EQ(first->kind, FileKind::kRegular);
+  EXPECT_EQ(first->size, 3u);
+  EXPECT_EQ(first->links, 1u);
+
+  const auto same = env().Stat(path);
+  ASSERT_TRUE(same.ok());
+  EXPECT_EQ(same->file_id, first->file_id);
+  EXPECT_EQ(same->modified, first->modified);
+
+  // Times need not move within one clock tick on disk; the size does.
+  ASSERT_TRUE(file->WriteAt(3, Bytes({4})).ok());
+  const auto written = env().Stat(path);
+  ASSERT_TRUE(written.ok());
+  EXPECT_EQ(written->size, 4u);
+  file.reset();
+
+  OpenOrDie(Path("other.db"), OpenMode::kCreateExclusive);
+  ASSERT_TRUE(env().Rename(Path("other.db"), path).ok());
+  const auto replaced = env().Stat(path);
+  ASSERT_TRUE(replaced.ok());
+  EXPECT_NE(std::make_pair(replaced->volume, replaced->file_id),
+            std::make_pair(first->volume, first->file_id));
+
+  const auto folder = env().Stat(Dir());
+  ASSERT_TRUE(folder.ok());
+  EXPECT_EQ(folder->kind, FileKind::kDirectory);
+  EXPECT_EQ(env().Stat(Path("missing.db")).status().code(), StatusCode::kFileNotFound);
+}
+
+TEST_P(EnvTest, CopyPermissionsCarriesTheReadOnlyMark) {
+  const std::string original = Path("original.db");
+  const std::string copy = Path("copy.db");
+  OpenOrDie(original, OpenMode::kCreateExclusive);
+  OpenOrDie(copy, OpenMode::kCreateExclusive);
+  MakeReadOnly(original);
+  ASSERT_TRUE(env().CopyPermissions(original, copy).ok());
+  EXPECT_FALSE(env().IsWritable(copy));
+  EXPECT_EQ(env().CopyPermissions(Path("missing.db"), copy).code(), StatusCode::kFileNotFound);
+}
+
 // Reading and writing refuse alike, at once, in the same words.
 void ExpectNoTableInEitherMode(const std::string& path, const char* words) {
   for (const OpenMode mode : {OpenMode::kRead, OpenMode::kReadWrite}) {
@@ -161,6 +213,40 @@ TEST(PosixEnvTest, OnlyRegularFilesAreOpened) {
   size_t got = 0;
   ASSERT_TRUE(opened.value()->ReadAt(0, bytes, &got).ok());
   EXPECT_EQ(got, bytes.size());
+}
+
+// Stat names every kind a registry or table file must not be, and a link
+// to nothing apart from nothing at all; the mode bits travel with a copy.
+TEST(PosixEnvTest, StatNamesTheKindAndPermissionsAreCopied) {
+  testsupport::TempDir dir;
+  const std::string fifo = (dir / "fifo").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+  const std::string dangling = (dir / "dangling").string();
+  ASSERT_EQ(symlink((dir / "gone").string().c_str(), dangling.c_str()), 0);
+  struct Case {
+    std::string path;
+    FileKind kind;
+  };
+  for (const Case& c : {Case{fifo, FileKind::kFifo}, Case{"/dev/null", FileKind::kDevice},
+                        Case{dangling, FileKind::kBrokenLink}}) {
+    const auto info = Env::Default()->Stat(c.path);
+    ASSERT_TRUE(info.ok()) << c.path;
+    EXPECT_EQ(info->kind, c.kind) << c.path;
+  }
+  const std::string loop = (dir / "loop").string();
+  ASSERT_EQ(symlink(loop.c_str(), loop.c_str()), 0);
+  EXPECT_EQ(Env::Default()->Stat(loop).status().code(), StatusCode::kIoError);
+
+  const std::string from = (dir / "from").string();
+  const std::string to = (dir / "to").string();
+  for (const std::string& path : {from, to}) {
+    ASSERT_TRUE(Env::Default()->Open(path, OpenMode::kCreateExclusive).ok());
+  }
+  ASSERT_EQ(::chmod(from.c_str(), 0640), 0);
+  ASSERT_TRUE(Env::Default()->CopyPermissions(from, to).ok());
+  struct stat copied;
+  ASSERT_EQ(::stat(to.c_str(), &copied), 0);
+  EXPECT_EQ(copied.st_mode & 07777, 0640u);
 }
 #else
 // A folder holds no table, and a device name (CON, NUL, also with an

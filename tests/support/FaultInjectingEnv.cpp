@@ -148,10 +148,19 @@ Status FaultInjectingEnv::Remove(const std::string& path) {
   return Status::Ok();
 }
 
+Status FaultInjectingEnv::CopyPermissions(const std::string& from, const std::string& to) {
+  PX_RETURN_IF_ERROR(Admit());
+  return base().CopyPermissions(from, to);
+}
+
 Status FaultInjectingEnv::Rename(const std::string& from, const std::string& to) {
   PX_RETURN_IF_ERROR(Admit());
+  Undo undo{Undo::kRename, to, from, 0, {}, 0, {}, {}};
+  undo.replaced = base().Exists(to) && ReadWhole(to, &undo.old_bytes).ok();
   PX_RETURN_IF_ERROR(base().Rename(from, to));
-  undo_.push_back({Undo::kRename, to, from, 0, {}, 0, {}, {}});
+  // The replaced file's unsynced writes go with it; the undo restores it as it was.
+  if (undo.replaced) ForgetWrites(to);
+  undo_.push_back(std::move(undo));
   return Status::Ok();
 }
 
@@ -194,6 +203,10 @@ void FaultInjectingEnv::Restart() {
       }
       case Undo::kRename:
         (void)base().Rename(it->path, it->other);
+        if (it->replaced) {
+          auto file = base().Open(it->path, OpenMode::kCreateExclusive);
+          if (file.ok()) (void)(*file)->WriteAt(0, it->old_bytes);
+        }
         break;
     }
   }

@@ -13,11 +13,12 @@
 namespace testsupport {
 
 // Wraps an Env and injects the faults a table must survive: the N-th changing
-// operation (write, truncate, sync, create, remove, rename, directory sync)
-// fails with a given status, or the machine "crashes" there, after which
-// every operation fails until Restart(), which undoes everything that had
-// not been made durable (unsynced writes and truncations; creations, removals
-// and renames whose directory was not synced), as a power cut would. A disk
+// operation (write, truncate, sync, create, permission copy, remove, rename,
+// directory sync) fails with a given status, or the machine "crashes" there,
+// after which every operation fails until Restart(), which undoes everything
+// that had not been made durable (unsynced writes and truncations; creations,
+// removals and renames whose directory was not synced, a file renamed over
+// another bringing that one back), as a power cut would. A disk
 // may also have written back part of what was not synced, in its own order:
 // KeepRandomUnsyncedWrites() makes the crash keep a random part of it.
 class FaultInjectingEnv : public px::ForwardingEnv {
@@ -46,6 +47,7 @@ class FaultInjectingEnv : public px::ForwardingEnv {
   bool crashed() const { return crashed_; }
 
   px::StatusOr<std::unique_ptr<px::File>> Open(const std::string& path, px::OpenMode mode) override;
+  px::Status CopyPermissions(const std::string& from, const std::string& to) override;
   px::Status Remove(const std::string& path) override;
   px::Status Rename(const std::string& from, const std::string& to) override;
   px::Status SyncDir(const std::string& dir) override;
@@ -58,10 +60,11 @@ class FaultInjectingEnv : public px::ForwardingEnv {
     std::string path;                 // file written/created/removed; rename target
     std::string other;                // rename source
     uint64_t offset = 0;              // kWrite: where the old bytes go back
-    std::vector<uint8_t> old_bytes;   // kWrite: old bytes; kRemove: old content
+    std::vector<uint8_t> old_bytes;   // kWrite: old bytes; kRemove, kRename: old content
     uint64_t old_size = 0;            // kWrite: size before the write or truncation
     std::vector<uint8_t> new_bytes;   // kWrite: what was written
     std::optional<uint64_t> truncated_to;  // kWrite: a truncation, not a write
+    bool replaced = false;            // kRename: the target existed; old_bytes brings it back
   };
 
   // Counts one operation and says whether it may go ahead.

@@ -48,6 +48,9 @@ void CutOwnerRange(std::vector<LockRange>* locks, uint64_t owner, uint64_t start
 }  // namespace
 
 struct MemoryEnv::Node {
+  explicit Node(uint64_t number) : id(number) {}
+  uint64_t id;
+  int64_t version = 0;  // the file's times
   std::vector<uint8_t> bytes;
   bool writable = true;
   uint64_t read_calls = 0;
@@ -59,6 +62,9 @@ struct MemoryEnv::State {
   std::map<std::string, std::shared_ptr<Node>> files;
   std::set<std::string> held_by_others;
   uint64_t next_owner = 1;
+  uint64_t next_id = 1;
+
+  std::shared_ptr<Node> NewNode() { return std::make_shared<Node>(next_id++); }
 };
 
 namespace {
@@ -95,6 +101,7 @@ class MemoryFile : public px::File {
     auto& bytes = node_->bytes;
     if (bytes.size() < offset + data.size()) bytes.resize(offset + data.size(), 0);
     std::copy(data.begin(), data.end(), bytes.begin() + static_cast<ptrdiff_t>(offset));
+    ++node_->version;
     return Status::Ok();
   }
 
@@ -107,6 +114,7 @@ class MemoryFile : public px::File {
     if (!writable_) return NotWritable();
     std::lock_guard<std::mutex> lock(state_->mutex);
     node_->bytes.resize(size, 0);
+    ++node_->version;
     return Status::Ok();
   }
 
@@ -163,8 +171,9 @@ MemoryEnv::~MemoryEnv() = default;
 void MemoryEnv::SetFile(const std::string& path, std::vector<uint8_t> bytes) {
   std::lock_guard<std::mutex> lock(state_->mutex);
   auto& node = state_->files[path];
-  if (!node) node = std::make_shared<Node>();
+  if (!node) node = state_->NewNode();
   node->bytes = std::move(bytes);
+  ++node->version;
 }
 
 std::optional<std::vector<uint8_t>> MemoryEnv::FileBytes(const std::string& path) const {
@@ -203,7 +212,7 @@ StatusOr<std::unique_ptr<px::File>> MemoryEnv::Open(const std::string& path, Ope
     if (it != state_->files.end()) {
       return Status(StatusCode::kIoError, "Die Datei '" + path + "' gibt es bereits.");
     }
-    node = std::make_shared<Node>();
+    node = state_->NewNode();
     state_->files[path] = node;
   } else {
     if (it == state_->files.end()) return NotFound(path);
@@ -230,6 +239,38 @@ bool MemoryEnv::IsWritable(const std::string& path) {
   std::lock_guard<std::mutex> lock(state_->mutex);
   auto it = state_->files.find(path);
   return it != state_->files.end() && it->second->writable;
+}
+
+StatusOr<px::FileInfo> MemoryEnv::Stat(const std::string& path) {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  px::FileInfo info;
+  auto it = state_->files.find(path);
+  if (it == state_->files.end()) {
+    const std::string dir = path + "/";
+    auto below = state_->files.lower_bound(dir);
+    if (below == state_->files.end() || below->first.compare(0, dir.size(), dir) != 0) {
+      return NotFound(path);
+    }
+    info.kind = px::FileKind::kDirectory;
+    return info;
+  }
+  const Node& node = *it->second;
+  info.kind = px::FileKind::kRegular;
+  info.size = node.bytes.size();
+  info.links = 1;
+  info.file_id = node.id;
+  info.modified = info.changed = node.version;
+  return info;
+}
+
+Status MemoryEnv::CopyPermissions(const std::string& from, const std::string& to) {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  auto source = state_->files.find(from);
+  if (source == state_->files.end()) return NotFound(from);
+  auto target = state_->files.find(to);
+  if (target == state_->files.end()) return NotFound(to);
+  target->second->writable = source->second->writable;
+  return Status::Ok();
 }
 
 Status MemoryEnv::Remove(const std::string& path) {

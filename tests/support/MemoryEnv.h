@@ -19,8 +19,10 @@ namespace testsupport {
 // Locks follow the POSIX open-file-description rules: they belong to one
 // handle, a handle's new lock replaces its own overlapping ranges, and they
 // go away when the handle is closed. A file removed while open stays readable
-// through the handles that have it open. No other program shares its files,
-// so its time is a FakeClock: a wait for a lock passes without waiting.
+// through the handles that have it open. Every file has a number of its own,
+// and every write or truncation moves its times on by one nanosecond. No
+// other program shares its files, so its time is a FakeClock: a wait for a
+// lock passes without waiting.
 class MemoryEnv : public px::Env {
  public:
   MemoryEnv();
@@ -43,6 +45,8 @@ class MemoryEnv : public px::Env {
   px::StatusOr<std::unique_ptr<px::File>> Open(const std::string& path, px::OpenMode mode) override;
   bool Exists(const std::string& path) override;
   bool IsWritable(const std::string& path) override;
+  px::StatusOr<px::FileInfo> Stat(const std::string& path) override;
+  px::Status CopyPermissions(const std::string& from, const std::string& to) override;
   px::Status Remove(const std::string& path) override;
   px::Status Rename(const std::string& from, const std::string& to) override;
   px::Status SyncDir(const std::string& dir) override;

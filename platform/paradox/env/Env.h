@@ -35,6 +35,32 @@ class File {
   virtual Status Unlock(uint64_t offset, uint64_t length) = 0;
 };
 
+// What a name in the file system stands for.
+enum class FileKind {
+  kRegular,
+  kDirectory,
+  kFifo,
+  kSocket,
+  kDevice,
+  kBrokenLink,  // a symbolic link that leads nowhere
+  kOther,
+};
+
+// What Env::Stat tells of a file: enough to refuse what is no regular file
+// and to notice that another program replaced or changed it since.
+struct FileInfo {
+  FileKind kind = FileKind::kOther;
+  uint64_t size = 0;
+  uint64_t links = 0;  // the file's names (hard links)
+  // Which file it is, whatever its name: no two files share both.
+  uint64_t volume = 0;
+  uint64_t file_id = 0;
+  // In nanoseconds; `changed` moves with every change of the data or of
+  // what describes the file, where the system keeps such a time.
+  int64_t modified = 0;
+  int64_t changed = 0;
+};
+
 enum class OpenMode {
   kRead,            // existing file, reading only
   kReadWrite,       // existing file, reading and writing
@@ -51,6 +77,14 @@ class Env {
   // counts as read-only even for a user (root) whom the system would let write,
   // as the read-only attribute does on Windows.
   virtual bool IsWritable(const std::string& path) = 0;
+  // The file `path` names, with symbolic links followed; kFileNotFound when
+  // there is none. A link that leads nowhere is no error but a kind of its
+  // own: a file written in its place would replace the link.
+  virtual StatusOr<FileInfo> Stat(const std::string& path) = 0;
+  // Gives `to` the permissions of `from` (and its owner, where the system
+  // lets us), so that a file replaced by a new version stays as open or as
+  // closed to others as it was.
+  virtual Status CopyPermissions(const std::string& from, const std::string& to) = 0;
   virtual Status Remove(const std::string& path) = 0;
   virtual Status Rename(const std::string& from, const std::string& to) = 0;
   // Makes the directory entries of `dir` durable (creations, renames, removals).

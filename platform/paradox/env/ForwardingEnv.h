@@ -48,6 +48,10 @@ class ForwardingEnv : public Env {
   }
   bool Exists(const std::string& path) override { return base_.Exists(path); }
   bool IsWritable(const std::string& path) override { return base_.IsWritable(path); }
+  StatusOr<FileInfo> Stat(const std::string& path) override { return base_.Stat(path); }
+  Status CopyPermissions(const std::string& from, const std::string& to) override {
+    return base_.CopyPermissions(from, to);
+  }
   Status Remove(const std::string& path) override { return base_.Remove(path); }
   Status Rename(const std::string& from, const std::string& to) override {
     return base_.Rename(from, to);

@@ -59,6 +59,31 @@ std::string KindOf(mode_t mode) {
   return "etwas anderes";
 }
 
+FileKind KindOfMode(mode_t mode) {
+  if (S_ISREG(mode)) return FileKind::kRegular;
+  if (S_ISDIR(mode)) return FileKind::kDirectory;
+  if (S_ISFIFO(mode)) return FileKind::kFifo;
+  if (S_ISSOCK(mode)) return FileKind::kSocket;
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return FileKind::kDevice;
+  return FileKind::kOther;
+}
+
+int64_t Nanoseconds(const timespec& time) {
+  return static_cast<int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
+}
+
+FileInfo InfoOf(const struct stat& st) {
+  FileInfo info;
+  info.kind = KindOfMode(st.st_mode);
+  info.size = static_cast<uint64_t>(st.st_size);
+  info.links = static_cast<uint64_t>(st.st_nlink);
+  info.volume = static_cast<uint64_t>(st.st_dev);
+  info.file_id = static_cast<uint64_t>(st.st_ino);
+  info.modified = Nanoseconds(st.st_mtim);
+  info.changed = Nanoseconds(st.st_ctim);
+  return info;
+}
+
 class PosixFile : public File {
  public:
   PosixFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
@@ -210,6 +235,34 @@ class PosixEnv : public Env {
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) return false;
     return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+  }
+
+  StatusOr<FileInfo> Stat(const std::string& path) override {
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0) return InfoOf(st);
+    const int error = errno;
+    if (error == ENOENT && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+      FileInfo broken;
+      broken.kind = FileKind::kBrokenLink;
+      return broken;
+    }
+    if (error == ENOENT || error == ENOTDIR) {
+      return Status(StatusCode::kFileNotFound, "Die Datei '" + path + "' wurde nicht gefunden.");
+    }
+    return Status(StatusCode::kIoError, "Die Datei '" + path + "' konnte nicht gelesen werden (" +
+                                            SystemErrorText(error) + ").");
+  }
+
+  Status CopyPermissions(const std::string& from, const std::string& to) override {
+    struct stat st;
+    if (::stat(from.c_str(), &st) != 0) return ErrnoStatus(errno, from, "gelesen");
+    if (::chmod(to.c_str(), st.st_mode & 07777) != 0) return ErrnoStatus(errno, to, "geändert");
+    // Only a privileged user can give the file to another owner; anyone else
+    // already owns what they create.
+    if (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) {
+      [[maybe_unused]] const int ignored = ::chown(to.c_str(), st.st_uid, st.st_gid);
+    }
+    return Status::Ok();
   }
 
   Status Remove(const std::string& path) override {

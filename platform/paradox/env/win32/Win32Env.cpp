@@ -29,6 +29,12 @@ Status DeviceStatus(const std::string& path, const char* kind) {
                                             kind + ", und wird nicht geöffnet.");
 }
 
+int64_t Nanoseconds(const FILETIME& time) {
+  return static_cast<int64_t>((static_cast<uint64_t>(time.dwHighDateTime) << 32) |
+                              time.dwLowDateTime) *
+         100;
+}
+
 class Win32Env : public Env {
  public:
   StatusOr<std::unique_ptr<File>> Open(const std::string& path, OpenMode mode) override {
@@ -74,6 +80,47 @@ class Win32Env : public Env {
   bool IsWritable(const std::string& path) override {
     const DWORD attributes = Attributes(path);
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) == 0;
+  }
+
+  // Windows keeps no time of the last change of a file's description, so
+  // `changed` is the last write as well.
+  StatusOr<FileInfo> Stat(const std::string& path) override {
+    const auto wide = ToWide(path);
+    if (!wide) return InvalidNameStatus(path);
+    if (win32::IsDeviceName(path)) return FileInfo{FileKind::kDevice};
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(wide->c_str(), GetFileExInfoStandard, &data)) {
+      return SystemErrorStatus(GetLastError(), path, "gelesen");
+    }
+    FileInfo info;
+    info.kind = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? FileKind::kDirectory
+                                                                   : FileKind::kRegular;
+    info.size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    info.modified = info.changed = Nanoseconds(data.ftLastWriteTime);
+    info.links = 1;
+    BY_HANDLE_FILE_INFORMATION identity;
+    if (Identity(path, &identity)) {
+      info.links = identity.nNumberOfLinks;
+      info.volume = identity.dwVolumeSerialNumber;
+      info.file_id = (static_cast<uint64_t>(identity.nFileIndexHigh) << 32) | identity.nFileIndexLow;
+    }
+    return info;
+  }
+
+  // What Windows has of a POSIX file's permissions for a file of ours is its
+  // read-only attribute; the folder's access rules apply to a new file anyway.
+  Status CopyPermissions(const std::string& from, const std::string& to) override {
+    const DWORD source = Attributes(from);
+    if (source == INVALID_FILE_ATTRIBUTES) return SystemErrorStatus(GetLastError(), from, "gelesen");
+    const auto wide = ToWide(to);
+    if (!wide) return InvalidNameStatus(to);
+    const DWORD target = GetFileAttributesW(wide->c_str());
+    if (target == INVALID_FILE_ATTRIBUTES) return SystemErrorStatus(GetLastError(), to, "geändert");
+    const DWORD wanted = (target & ~FILE_ATTRIBUTE_READONLY) | (source & FILE_ATTRIBUTE_READONLY);
+    if (wanted != target && !SetFileAttributesW(wide->c_str(), wanted)) {
+      return SystemErrorStatus(GetLastError(), to, "geändert");
+    }
+    return Status::Ok();
   }
 
   Status Remove(const std::string& path) override {
