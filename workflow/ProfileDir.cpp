@@ -22,8 +22,8 @@ void SetRegistryBackendFactory(RegistryBackendFactory factory) {
 
 TProfileDirStatus CheckProfileDir() {
   const RegistryBackendFactory& factory = BackendFactory();
-  const auto registry =
-      std::make_unique<TRegistry>(HKEY_CURRENT_USER, factory ? factory() : nullptr);
+  const auto registry = factory ? std::make_unique<TRegistry>(HKEY_CURRENT_USER, factory())
+                                : std::make_unique<TRegistry>(HKEY_CURRENT_USER);
   if (!registry->OpenKey("Software\\Tandrel-Software\\PELORA", true)) return psRegistryError;
 
   TProfileDirStatus status;

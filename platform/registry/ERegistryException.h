@@ -1,18 +1,14 @@
 #pragma once
 
-#include <exception>
+#include <stdexcept>
 #include <string>
-#include <utility>
 
-// Raised by TRegistry when a value cannot be read as asked. Kept apart from
-// the table layer's exception tree so that the registry depends on nothing
-// of ours; the default exception display shows what() like any other message.
-class ERegistryException : public std::exception {
+// Raised by TRegistry, the registry's one boundary, when a value cannot be
+// read as asked. The registry may use nothing of ours but the engine, so it
+// stays out of the table layer's exception tree; the default exception
+// display shows what() like any other message.
+class ERegistryException : public std::runtime_error {
  public:
-  explicit ERegistryException(std::string message) : message_(std::move(message)) {}
-  const std::string& Message() const { return message_; }
-  const char* what() const noexcept override { return message_.c_str(); }
-
- private:
-  std::string message_;
+  using std::runtime_error::runtime_error;
+  std::string Message() const { return what(); }
 };

@@ -15,7 +15,7 @@ class RegLineReader {
   // False at the end of the text, or when reading failed (see status()).
   // The line stays valid until the next call.
   virtual bool Next(std::string_view* line) = 0;
-  virtual RegResult status() const { return RegResult::Ok(); }
+  virtual px::Status status() const { return px::Status::Ok(); }
 
   // Whether the line last returned ended in CR LF.
   bool last_line_had_cr() const { return last_line_had_cr_; }

@@ -4,11 +4,13 @@
 #include <cstdint>
 #include <utility>
 
-TRegistry::TRegistry(reg::RootKey root_key) : TRegistry(root_key, nullptr) {}
+TRegistry::TRegistry(reg::RootKey root_key) : TRegistry(root_key, *px::Env::Default()) {}
+
+TRegistry::TRegistry(reg::RootKey root_key, px::Env& env)
+    : TRegistry(root_key, reg::CreateDefaultRegistryBackend(env)) {}
 
 TRegistry::TRegistry(reg::RootKey root_key, std::unique_ptr<reg::RegistryBackend> backend)
-    : root_key_(root_key),
-      backend_(backend ? std::move(backend) : reg::CreateDefaultRegistryBackend()) {}
+    : root_key_(root_key), backend_(std::move(backend)) {}
 
 TRegistry::~TRegistry() {
   CloseKey();
@@ -21,7 +23,7 @@ bool TRegistry::OpenKey(const std::string& key, bool can_create) {
     path = path.empty() ? current_path_ : current_path_ + "\\" + path;
   }
   reg::KeyHandle opened = 0;
-  const reg::RegResult result = backend_->OpenKey(root_key_, path, can_create, &opened);
+  const px::Status result = backend_->OpenKey(root_key_, path, can_create, &opened);
   if (!result.ok()) {
     last_error_ = result.message();
     return false;

@@ -17,8 +17,11 @@ inline constexpr reg::RootKey HKEY_CURRENT_USER = reg::RootKey::kCurrentUser;
 // manner of the Windows component library's registry class.
 class TRegistry {
  public:
+  // The platform's registry, its files reached through the system's Env.
   explicit TRegistry(reg::RootKey root_key);
-  // Tests pass a scripted back end; null means the platform's.
+  // The platform's registry, its files reached through `env` (tests pass theirs).
+  TRegistry(reg::RootKey root_key, px::Env& env);
+  // Tests pass a scripted back end.
   TRegistry(reg::RootKey root_key, std::unique_ptr<reg::RegistryBackend> backend);
   ~TRegistry();
   TRegistry(const TRegistry&) = delete;

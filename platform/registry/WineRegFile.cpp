@@ -57,10 +57,10 @@ class WineRegParser {
                 const std::u16string* only_key)
       : lines_(lines), file_name_(file_name), only_key_(only_key) {}
 
-  RegResult Run(WineRegFile* file) {
+  px::Status Run(WineRegFile* file) {
     std::string_view line;
     if (!NextLine(&line) || line != kHeader) {
-      return RegResult(RegCode::kDamaged,
+      return px::Status(px::StatusCode::kCorrupt,
                        "Die Datei '" + file_name_ + "' ist keine Wine-Registrierungsdatei.");
     }
     if (lines_.last_line_had_cr()) file->newline_ = "\r\n";
@@ -95,7 +95,7 @@ class WineRegParser {
         case '"': {
           if (!have_section_) return Damaged("Wert ohne Schlüssel");
           WineRegFile::Value value;
-          RegResult parsed = ParseValue(line, pos, keep_values ? &value : nullptr);
+          px::Status parsed = ParseValue(line, pos, keep_values ? &value : nullptr);
           if (!parsed.ok()) return parsed;
           if (keep_values) file->sections_.back().values.push_back(std::move(value));
           break;
@@ -106,7 +106,7 @@ class WineRegParser {
     }
     if (!lines_.status().ok()) return lines_.status();
     file->last_byte_ = lines_.last_byte();
-    return RegResult::Ok();
+    return px::Status::Ok();
   }
 
  private:
@@ -121,8 +121,8 @@ class WineRegParser {
     return true;
   }
 
-  RegResult Damaged(const std::string& what) const {
-    return RegResult(RegCode::kDamaged, "Die Registrierungsdatei '" + file_name_ +
+  px::Status Damaged(const std::string& what) const {
+    return px::Status(px::StatusCode::kCorrupt, "Die Registrierungsdatei '" + file_name_ +
                                             "' ist beschädigt (Zeile " +
                                             std::to_string(line_number_) + ": " + what + ").");
   }
@@ -185,20 +185,33 @@ class WineRegParser {
   }
 
   // With `value` null the line is only checked: a value of another key.
-  RegResult ParseValue(std::string_view line, size_t pos, WineRegFile::Value* value) {
+  px::Status ParseValue(std::string_view line, size_t pos, WineRegFile::Value* value) {
     const bool keep = value != nullptr;
     WineRegFile::Value ignored;
     if (!keep) value = &ignored;
     std::u16string name;
-    if (line[pos] == '@') {
-      ++pos;
-    } else if (!ParseString(line, pos + 1, '"', keep ? &name : nullptr, &pos)) {
+    px::Status named = ParseValueName(line, &pos, keep ? &name : nullptr);
+    if (!named.ok()) return named;
+    value->folded_name = FoldName(name);
+    return ParseData(line, pos, keep, &value->value);
+  }
+
+  // The name of a value ('@' for the default one) and the '=' behind it;
+  // *pos moves to the data.
+  px::Status ParseValueName(std::string_view line, size_t* pos, std::u16string* name) {
+    if (line[*pos] == '@') {
+      ++*pos;
+    } else if (!ParseString(line, *pos + 1, '"', name, pos)) {
       return Damaged("Wertname ohne schließendes Anführungszeichen");
     }
-    if (pos >= line.size() || line[pos] != '=') return Damaged("'=' fehlt nach dem Wertnamen");
-    ++pos;
-    value->folded_name = FoldName(name);
+    if (*pos >= line.size() || line[*pos] != '=') return Damaged("'=' fehlt nach dem Wertnamen");
+    ++*pos;
+    return px::Status::Ok();
+  }
 
+  // The data from line[pos] on, in any of Wine's forms; with `keep` false it
+  // is only checked.
+  px::Status ParseData(std::string_view line, size_t pos, bool keep, WineRegValue* value) {
     const std::string_view data = line.substr(pos);
     struct StringForm {
       std::string_view prefix;
@@ -209,58 +222,70 @@ class WineRegParser {
                                                   {"str(2):\"", kRegExpandSz},
                                                   {"str(7):\"", kRegMultiSz}};
     for (const StringForm& form : kStringForms) {
-      if (!data.starts_with(form.prefix)) continue;
-      std::u16string text;
-      size_t after;
-      if (!ParseString(line, pos + form.prefix.size(), '"', keep ? &text : nullptr, &after)) {
-        return Damaged("Zeichenkette ohne schließendes Anführungszeichen");
+      if (data.starts_with(form.prefix)) {
+        return ParseStringData(line, pos + form.prefix.size(), form.type, keep, value);
       }
-      text.push_back(u'\0');
-      value->value.type = form.type;
-      AppendUtf16Le(text, &value->value.data);
-      return RegResult::Ok();
     }
-    if (data.starts_with("dword:")) {
-      size_t digits_end = pos + 6;
-      uint32_t number = 0;
-      while (digits_end < line.size() && HexDigit(line[digits_end]) >= 0) {
-        number = number * 16 + HexDigit(line[digits_end++]);
-      }
-      const size_t digits = digits_end - (pos + 6);
-      if (digits == 0 || digits > 8 || !OnlyBlanksFrom(line, digits_end)) {
-        return Damaged("ungültiger DWORD-Wert");
-      }
-      value->value.type = kRegDword;
-      for (int shift = 0; shift < 32; shift += 8) {
-        value->value.data.push_back(static_cast<uint8_t>(number >> shift));
-      }
-      return RegResult::Ok();
-    }
+    if (data.starts_with("dword:")) return ParseDword(line, pos + 6, value);
     if (data.starts_with("hex:")) {
-      value->value.type = kRegBinary;
-      return ParseHexBytes(line, pos + 4, keep ? &value->value.data : nullptr);
+      value->type = kRegBinary;
+      return ParseHexBytes(line, pos + 4, keep ? &value->data : nullptr);
     }
-    if (data.starts_with("hex(")) {
-      size_t p = pos + 4;
-      uint32_t type = 0;
-      size_t digits = 0;
-      while (p < line.size() && HexDigit(line[p]) >= 0 && digits < 8) {
-        type = type * 16 + HexDigit(line[p++]);
-        ++digits;
-      }
-      if (digits == 0 || line.substr(p, 2) != "):") return Damaged("ungültiger Werttyp");
-      value->value.type = type;
-      return ParseHexBytes(line, p + 2, keep ? &value->value.data : nullptr);
-    }
+    if (data.starts_with("hex(")) return ParseTypedHex(line, pos + 4, keep, value);
     return Damaged("unbekannte Datenart");
+  }
+
+  // A string stored as Windows stores it: UTF-16LE with its terminating NUL.
+  px::Status ParseStringData(std::string_view line, size_t pos, uint32_t type, bool keep,
+                             WineRegValue* value) {
+    std::u16string text;
+    size_t after;
+    if (!ParseString(line, pos, '"', keep ? &text : nullptr, &after)) {
+      return Damaged("Zeichenkette ohne schließendes Anführungszeichen");
+    }
+    text.push_back(u'\0');
+    value->type = type;
+    AppendUtf16Le(text, &value->data);
+    return px::Status::Ok();
+  }
+
+  // One to eight hex digits, stored as four little-endian bytes.
+  px::Status ParseDword(std::string_view line, size_t pos, WineRegValue* value) {
+    size_t digits_end = pos;
+    uint32_t number = 0;
+    while (digits_end < line.size() && HexDigit(line[digits_end]) >= 0) {
+      number = number * 16 + HexDigit(line[digits_end++]);
+    }
+    const size_t digits = digits_end - pos;
+    if (digits == 0 || digits > 8 || !OnlyBlanksFrom(line, digits_end)) {
+      return Damaged("ungültiger DWORD-Wert");
+    }
+    value->type = kRegDword;
+    for (int shift = 0; shift < 32; shift += 8) {
+      value->data.push_back(static_cast<uint8_t>(number >> shift));
+    }
+    return px::Status::Ok();
+  }
+
+  // "hex(N):" with the type N in hex, then the bytes; line[pos] is behind "hex(".
+  px::Status ParseTypedHex(std::string_view line, size_t pos, bool keep, WineRegValue* value) {
+    uint32_t type = 0;
+    size_t digits = 0;
+    while (pos < line.size() && HexDigit(line[pos]) >= 0 && digits < 8) {
+      type = type * 16 + HexDigit(line[pos++]);
+      ++digits;
+    }
+    if (digits == 0 || line.substr(pos, 2) != "):") return Damaged("ungültiger Werttyp");
+    value->type = type;
+    return ParseHexBytes(line, pos + 2, keep ? &value->data : nullptr);
   }
 
   // Comma-separated bytes; a trailing backslash continues them on the next
   // line. With `out` null they are only checked.
-  RegResult ParseHexBytes(std::string_view line, size_t pos, std::vector<uint8_t>* out) {
+  px::Status ParseHexBytes(std::string_view line, size_t pos, std::vector<uint8_t>* out) {
     for (;;) {
       while (pos < line.size() && IsBlank(line[pos])) ++pos;
-      if (pos == line.size()) return RegResult::Ok();
+      if (pos == line.size()) return px::Status::Ok();
       if (line[pos] == '\\') {
         if (!OnlyBlanksFrom(line, pos + 1)) return Damaged("Zeichen nach dem Fortsetzungszeichen");
         if (!NextLine(&line)) return Damaged("Fortsetzungszeile fehlt");
@@ -289,24 +314,24 @@ class WineRegParser {
   int line_number_ = 0;
 };
 
-RegResult WineRegFile::Parse(std::string text, const std::string& file_name, WineRegFile* out) {
+px::Status WineRegFile::Parse(std::string text, const std::string& file_name, WineRegFile* out) {
   WineRegFile file;
   file.text_ = std::move(text);
   TextLineReader lines(file.text_);
-  RegResult result = WineRegParser(lines, file_name, nullptr).Run(&file);
+  px::Status result = WineRegParser(lines, file_name, nullptr).Run(&file);
   if (!result.ok()) return result;
   *out = std::move(file);
-  return RegResult::Ok();
+  return px::Status::Ok();
 }
 
-RegResult WineRegFile::Scan(RegLineReader& lines, const std::string& file_name,
+px::Status WineRegFile::Scan(RegLineReader& lines, const std::string& file_name,
                             const std::string& key_path, WineRegFile* out) {
   WineRegFile file;
   const std::u16string only_key = FoldPath(key_path);
-  RegResult result = WineRegParser(lines, file_name, &only_key).Run(&file);
+  px::Status result = WineRegParser(lines, file_name, &only_key).Run(&file);
   if (!result.ok()) return result;
   *out = std::move(file);
-  return RegResult::Ok();
+  return px::Status::Ok();
 }
 
 std::string WineRegFile::NewFileText(const std::string& arch_line) {

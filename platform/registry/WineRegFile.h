@@ -29,13 +29,13 @@ class WineRegFile {
   // Fails with kDamaged (naming `file_name` and the line) for anything that is
   // not a version 2 registry file we fully understand: refusing beats
   // rewriting a file whose meaning we may have got wrong.
-  static RegResult Parse(std::string text, const std::string& file_name, WineRegFile* out);
+  static px::Status Parse(std::string text, const std::string& file_name, WineRegFile* out);
 
   // Reads the lines of a file, checking every one as Parse does, but keeps
   // only what `key_path` needs: its values, and whether it or a key below
   // it exists. HasKey and FindValue answer for that key alone, and text()
   // stays empty: a registry of any size needs memory for one line and one key.
-  static RegResult Scan(RegLineReader& lines, const std::string& file_name,
+  static px::Status Scan(RegLineReader& lines, const std::string& file_name,
                         const std::string& key_path, WineRegFile* out);
 
   // The text of a file that holds no key yet. `arch_line` ("#arch=win64") is

@@ -19,11 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string text(reinterpret_cast<const char*>(input.part(0).data()), input.part(0).size());
   const std::string key(reinterpret_cast<const char*>(input.part(1).data()), input.part(1).size());
   reg::WineRegFile file;
-  const reg::RegResult parsed = reg::WineRegFile::Parse(text, file_name, &file);
+  const px::Status parsed = reg::WineRegFile::Parse(text, file_name, &file);
   // Reading line by line for one key judges the file as reading it whole does.
   reg::TextLineReader lines(text);
   reg::WineRegFile scanned;
-  const reg::RegResult scan = reg::WineRegFile::Scan(lines, file_name, key, &scanned);
+  const px::Status scan = reg::WineRegFile::Scan(lines, file_name, key, &scanned);
   FUZZ_ASSERT(scan.code() == parsed.code(), scan.message() + " / " + parsed.message());
   if (!parsed.ok()) {
     FUZZ_ASSERT(parsed.message().find(file_name) != std::string::npos, parsed.message());
@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_ASSERT(file.text().compare(0, text.size(), text) == 0, "the old text is kept");
 
   reg::WineRegFile reread;
-  const reg::RegResult again = reg::WineRegFile::Parse(file.text(), file_name, &reread);
+  const px::Status again = reg::WineRegFile::Parse(file.text(), file_name, &reread);
   FUZZ_ASSERT(again.ok(), again.message());
   FUZZ_ASSERT(reread.HasKey(key), "the key added, after reading the file again");
   return 0;

@@ -15,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using reg::KeyHandle;
-using reg::RegCode;
+using px::StatusCode;
 using reg::RootKey;
 
 constexpr const char* kKey = "Software\\Tandrel-Software\\PELORA";
@@ -65,11 +65,11 @@ TEST_F(ForeignWineServerTest, TheSavedRegistryIsReadAndNeverWritten) {
   struct Case {
     const char* what;
     const char* user_reg;  // nullptr: none
-    RegCode code;
+    StatusCode code;
   } cases[] = {
-      {"key saved", kWithKey, RegCode::kOk},
-      {"key not saved", kWithoutKey, RegCode::kNotFound},
-      {"nothing saved yet", nullptr, RegCode::kNotFound},
+      {"key saved", kWithKey, px::StatusCode::kOk},
+      {"key not saved", kWithoutKey, px::StatusCode::kFileNotFound},
+      {"nothing saved yet", nullptr, px::StatusCode::kFileNotFound},
   };
   for (const Case& c : cases) {
     const fs::path user_reg = prefix_ / "user.reg";
@@ -77,10 +77,10 @@ TEST_F(ForeignWineServerTest, TheSavedRegistryIsReadAndNeverWritten) {
     fs::remove(temp_ / "calls");
     if (c.user_reg != nullptr) std::ofstream(user_reg, std::ios::binary) << c.user_reg;
 
-    reg::LiveWineRegistryBackend backend(prefix_.string());
+    reg::LiveWineRegistryBackend backend(*px::Env::Default(), prefix_.string());
     KeyHandle key = 0;
     EXPECT_EQ(backend.OpenKey(RootKey::kCurrentUser, kKey, true, &key).code(), c.code) << c.what;
-    if (c.code == RegCode::kOk) {
+    if (c.code == px::StatusCode::kOk) {
       char data[32] = {};
       uint32_t type = 0, size = sizeof data;
       ASSERT_TRUE(

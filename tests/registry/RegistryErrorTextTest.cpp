@@ -17,11 +17,11 @@ TEST(RegistryErrorTextTest, AFileThatCannotBeReadNamesTheCauseInGerman) {
   testsupport::TempDir prefix;
   const std::string user_reg = (prefix / "user.reg").string();
   ASSERT_EQ(::symlink(user_reg.c_str(), user_reg.c_str()), 0);
-  reg::WineRegistryBackend backend(prefix.path().string());
+  reg::WineRegistryBackend backend(*px::Env::Default(), prefix.path().string());
   reg::KeyHandle key = 0;
-  const reg::RegResult result =
+  const px::Status result =
       backend.OpenKey(reg::RootKey::kCurrentUser, "Software\\Tandrel-Software\\PELORA", true, &key);
-  EXPECT_EQ(result.code(), reg::RegCode::kIoError);
+  EXPECT_EQ(result.code(), px::StatusCode::kIoError);
   EXPECT_EQ(result.message(), "Die Datei '" + user_reg +
                                   "' konnte nicht gelesen werden (Zu viele Ebenen symbolischer "
                                   "Verknüpfungen).");

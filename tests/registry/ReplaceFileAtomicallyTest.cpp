@@ -1,16 +1,15 @@
-#include "platform/registry/posix/ReplaceFileAtomically.h"
+#include "platform/registry/ReplaceFileAtomically.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 
+#include "platform/registry/RegularFile.h"
 #include "tests/support/TestPaths.h"
 
 namespace {
@@ -33,23 +32,39 @@ size_t EntryCount(const fs::path& dir) {
       std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
 }
 
+struct ReadFile {
+  std::unique_ptr<px::File> file;
+  reg::FileIdentity identity;
+};
+
+ReadFile Open(const fs::path& path) {
+  ReadFile read;
+  const px::Status opened =
+      reg::OpenRegularFile(*px::Env::Default(), path.string(), &read.file, &read.identity);
+  EXPECT_TRUE(opened.ok()) << opened.message();
+  return read;
+}
+
 // The new version is the old file, copied through from the open handle, and
 // what is appended to it.
 TEST(ReplaceFileAtomicallyTest, CopiesTheFileReadAndAppends) {
   testsupport::TempDir dir;
+  px::Env& env = *px::Env::Default();
   const fs::path path = dir / "user.reg";
   WriteText(path, "alt\n");
-  const int fd = ::open(path.c_str(), O_RDONLY);
-  struct stat info;
-  ASSERT_EQ(::fstat(fd, &info), 0);
-  ASSERT_TRUE(
-      reg::ReplaceFileAtomically(path, reg::FileIdentity::Of(info), fd, "neu\n").ok());
-  ::close(fd);
+  ReadFile read = Open(path);
+  ASSERT_TRUE(read.file);
+  const auto replaced =
+      reg::ReplaceFileAtomically(env, path.string(), read.identity, read.file.get(), "neu\n");
+  ASSERT_TRUE(replaced.ok()) << replaced.status().message();
+  EXPECT_EQ(replaced.value(), reg::Replacement::kDone);
   EXPECT_EQ(ReadText(path), "alt\nneu\n");
   EXPECT_EQ(EntryCount(dir.path()), 1u);
 
   const fs::path fresh = dir / "fresh.reg";
-  ASSERT_TRUE(reg::ReplaceFileAtomically(fresh, reg::FileIdentity::Missing(), -1, "neu\n").ok());
+  const auto created = reg::ReplaceFileAtomically(env, fresh.string(), reg::FileIdentity::Missing(),
+                                                  nullptr, "neu\n");
+  ASSERT_TRUE(created.ok()) << created.status().message();
   EXPECT_EQ(ReadText(fresh), "neu\n");
 }
 
@@ -74,20 +89,18 @@ TEST(ReplaceFileAtomicallyTest, AFileChangedSinceItWasReadIsLeftToItsWriter) {
   for (const Case& c : cases) {
     testsupport::TempDir dir;
     const fs::path path = dir / "user.reg";
-    int fd = -1;
-    reg::FileIdentity read = reg::FileIdentity::Missing();
+    ReadFile read;
     if (c.existed) {
       WriteText(path, "alt\n");
-      fd = ::open(path.c_str(), O_RDONLY);
-      struct stat info;
-      ASSERT_EQ(::fstat(fd, &info), 0);
-      read = reg::FileIdentity::Of(info);
+      read = Open(path);
     }
     c.change(path);
     const std::string after_change = fs::exists(path) ? ReadText(path) : "";
-    const reg::RegResult result = reg::ReplaceFileAtomically(path, read, fd, "unser Schlüssel\n");
-    if (fd >= 0) ::close(fd);
-    EXPECT_EQ(result.code(), reg::RegCode::kChanged) << c.what;
+    const auto result = reg::ReplaceFileAtomically(*px::Env::Default(), path.string(),
+                                                   read.identity, read.file.get(),
+                                                   "unser Schlüssel\n");
+    ASSERT_TRUE(result.ok()) << c.what << ": " << result.status().message();
+    EXPECT_EQ(result.value(), reg::Replacement::kFileChangedMeanwhile) << c.what;
     EXPECT_EQ(fs::exists(path) ? ReadText(path) : "", after_change) << c.what;
     EXPECT_EQ(EntryCount(dir.path()), fs::exists(path) ? 1u : 0u) << c.what;
   }

@@ -28,33 +28,33 @@ class ScriptedBackend : public reg::RegistryBackend {
   std::set<reg::KeyHandle> open_handles;
   int data_queries = 0;
 
-  reg::RegResult OpenKey(reg::RootKey, const std::string& path, bool,
+  px::Status OpenKey(reg::RootKey, const std::string& path, bool,
                          reg::KeyHandle* key) override {
-    if (fail_open) return reg::RegResult(reg::RegCode::kAccessDenied, "gesperrt");
+    if (fail_open) return px::Status(px::StatusCode::kReadOnly, "gesperrt");
     opened_paths.push_back(path);
     *key = next_handle_++;
     open_handles.insert(*key);
-    return reg::RegResult::Ok();
+    return px::Status::Ok();
   }
 
-  reg::RegResult QueryValue(reg::KeyHandle key, const std::string& name, uint32_t* type,
+  px::Status QueryValue(reg::KeyHandle key, const std::string& name, uint32_t* type,
                             uint8_t* data, uint32_t* size) override {
-    if (!open_handles.count(key)) return reg::RegResult(reg::RegCode::kInvalidHandle, "zu");
+    if (!open_handles.count(key)) return px::Status(px::StatusCode::kInvalidValue, "zu");
     if (data != nullptr) ++data_queries;
     const auto value = values.find(name);
-    if (value == values.end()) return reg::RegResult(reg::RegCode::kNotFound, "fehlt");
+    if (value == values.end()) return px::Status(px::StatusCode::kFileNotFound, "fehlt");
     if (data == nullptr ? fail_size_query : fail_data_query) {
-      return reg::RegResult(reg::RegCode::kIoError, "gestört");
+      return px::Status(px::StatusCode::kIoError, "gestört");
     }
     const uint32_t needed = static_cast<uint32_t>(value->second.data.size());
     *type = value->second.type;
     if (data != nullptr && *size < needed) {
       *size = needed;
-      return reg::RegResult(reg::RegCode::kMoreData, "zu klein");
+      return px::Status(px::StatusCode::kInvalidValue, "zu klein");
     }
     if (data != nullptr) std::memcpy(data, value->second.data.data(), needed);
     *size = needed;
-    return reg::RegResult::Ok();
+    return px::Status::Ok();
   }
 
   void CloseKey(reg::KeyHandle key) override {

@@ -9,14 +9,14 @@
 
 namespace {
 
-using reg::RegCode;
+using px::StatusCode;
 using reg::WineRegFile;
 
 constexpr std::chrono::system_clock::time_point kModified{std::chrono::seconds(1700000000)};
 
 WineRegFile ParseOrDie(const std::string& text) {
   WineRegFile file;
-  const reg::RegResult result = WineRegFile::Parse(text, "user.reg", &file);
+  const px::Status result = WineRegFile::Parse(text, "user.reg", &file);
   EXPECT_TRUE(result.ok()) << result.message();
   return file;
 }
@@ -134,8 +134,8 @@ class DamagedFileTest : public testing::TestWithParam<DamagedCase> {};
 TEST_P(DamagedFileTest, IsRefusedNamingFileAndLine) {
   const DamagedCase& c = GetParam();
   WineRegFile file;
-  const reg::RegResult result = WineRegFile::Parse(c.text, "/pfx/user.reg", &file);
-  ASSERT_EQ(result.code(), RegCode::kDamaged);
+  const px::Status result = WineRegFile::Parse(c.text, "/pfx/user.reg", &file);
+  ASSERT_EQ(result.code(), px::StatusCode::kCorrupt);
   EXPECT_NE(result.message().find("'/pfx/user.reg'"), std::string::npos) << result.message();
   if (c.line > 0) {
     EXPECT_NE(result.message().find("Zeile " + std::to_string(c.line) + ":"), std::string::npos)
@@ -179,8 +179,8 @@ TEST(WineRegFileTest, EveryTruncationIsReadOrRefusedCleanly) {
   int refused = 0;
   for (size_t length = 0; length <= sample.size(); ++length) {
     WineRegFile file;
-    const reg::RegResult result = WineRegFile::Parse(sample.substr(0, length), "user.reg", &file);
-    ASSERT_TRUE(result.ok() || result.code() == RegCode::kDamaged) << length;
+    const px::Status result = WineRegFile::Parse(sample.substr(0, length), "user.reg", &file);
+    ASSERT_TRUE(result.ok() || result.code() == px::StatusCode::kCorrupt) << length;
     refused += !result.ok();
   }
   EXPECT_GT(refused, 0);

@@ -15,14 +15,16 @@
 #include <string>
 #include <thread>
 
+#include "platform/registry/TRegistry.h"
 #include "tests/registry/SampleUserReg.h"
+#include "tests/support/MemoryEnv.h"
 #include "tests/support/TestPaths.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using reg::KeyHandle;
-using reg::RegCode;
+using px::StatusCode;
 using reg::RootKey;
 using reg::WineRegistryBackend;
 
@@ -42,7 +44,7 @@ void WriteText(const fs::path& path, const std::string& text) {
 class WineRegistryBackendTest : public testing::Test {
  protected:
   fs::path UserReg() const { return prefix_ / "user.reg"; }
-  RegCode Open(const std::string& path, bool create) {
+  StatusCode Open(const std::string& path, bool create) {
     return backend_.OpenKey(RootKey::kCurrentUser, path, create, &key_).code();
   }
   std::vector<std::string> DirectoryEntries() const {
@@ -56,7 +58,7 @@ class WineRegistryBackendTest : public testing::Test {
 
   testsupport::TempDir temp_;
   fs::path prefix_ = temp_.path();
-  WineRegistryBackend backend_{prefix_.string()};
+  WineRegistryBackend backend_{*px::Env::Default(), prefix_.string()};
   KeyHandle key_ = 0;
 };
 
@@ -66,7 +68,7 @@ TEST_F(WineRegistryBackendTest, CreatingAKeyKeepsTheFileItsModeAndLeavesNoTempor
   fs::permissions(UserReg(),
                   fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 
-  ASSERT_EQ(Open(kKey, true), RegCode::kOk);
+  ASSERT_EQ(Open(kKey, true), px::StatusCode::kOk);
 
   const std::string text = ReadText(UserReg());
   EXPECT_EQ(text.compare(0, original.size(), original), 0);
@@ -77,11 +79,11 @@ TEST_F(WineRegistryBackendTest, CreatingAKeyKeepsTheFileItsModeAndLeavesNoTempor
   EXPECT_EQ(DirectoryEntries(), std::vector<std::string>{"user.reg"});
 
   // The new key is there for the next program, empty.
-  WineRegistryBackend again(prefix_.string());
+  WineRegistryBackend again(*px::Env::Default(), prefix_.string());
   KeyHandle key;
   ASSERT_TRUE(again.OpenKey(RootKey::kCurrentUser, kKey, false, &key).ok());
   uint32_t type, size;
-  EXPECT_EQ(again.QueryValue(key, "ProfileDir", &type, nullptr, &size).code(), RegCode::kNotFound);
+  EXPECT_EQ(again.QueryValue(key, "ProfileDir", &type, nullptr, &size).code(), px::StatusCode::kFileNotFound);
 }
 
 TEST_F(WineRegistryBackendTest, OpeningAndReadingLeaveTheFileUntouched) {
@@ -91,10 +93,10 @@ TEST_F(WineRegistryBackendTest, OpeningAndReadingLeaveTheFileUntouched) {
 
   // An existing key (in another case than written), an implied parent, and
   // a missing key opened without create.
-  EXPECT_EQ(Open("software\\wine\\fonts\\REPLACEMENTS", true), RegCode::kOk);
-  EXPECT_EQ(Open("Software\\Wine", true), RegCode::kOk);
-  EXPECT_EQ(Open(kKey, false), RegCode::kNotFound);
-  ASSERT_EQ(Open("Software\\Wine\\Fonts\\Replacements", false), RegCode::kOk);
+  EXPECT_EQ(Open("software\\wine\\fonts\\REPLACEMENTS", true), px::StatusCode::kOk);
+  EXPECT_EQ(Open("Software\\Wine", true), px::StatusCode::kOk);
+  EXPECT_EQ(Open(kKey, false), px::StatusCode::kFileNotFound);
+  ASSERT_EQ(Open("Software\\Wine\\Fonts\\Replacements", false), px::StatusCode::kOk);
   uint32_t type, size = 0;
   ASSERT_TRUE(backend_.QueryValue(key_, "Pfad", &type, nullptr, &size).ok());
 
@@ -106,14 +108,14 @@ TEST_F(WineRegistryBackendTest, OpeningAndReadingLeaveTheFileUntouched) {
 struct QueryCase {
   const char* name;
   std::optional<uint32_t> capacity;  // none: size query without a buffer
-  RegCode code;
+  StatusCode code;
   uint32_t type;
   std::string data;  // for kMoreData and size queries only its size counts
 };
 
 TEST_F(WineRegistryBackendTest, QueriesFollowTheWindowsRules) {
   WriteText(UserReg(), std::string(regtest::kSampleUserReg));
-  ASSERT_EQ(Open("Software\\Wine\\Fonts\\Replacements", false), RegCode::kOk);
+  ASSERT_EQ(Open("Software\\Wine\\Fonts\\Replacements", false), px::StatusCode::kOk);
 
   const std::string umlauts(
       "Gr\xC3\xB6\xC3\x9F"
@@ -121,31 +123,31 @@ TEST_F(WineRegistryBackendTest, QueriesFollowTheWindowsRules) {
       13);
   const QueryCase cases[] = {
       // Narrow text: UTF-8 with the terminating NUL, sized in bytes.
-      {"Umlaute", std::nullopt, RegCode::kOk, reg::kRegSz, umlauts + '\0'},
-      {"umlaute", 64, RegCode::kOk, reg::kRegSz, umlauts + '\0'},
-      {"Umlaute", 14, RegCode::kOk, reg::kRegSz, umlauts + '\0'},
-      {"Umlaute", 13, RegCode::kMoreData, reg::kRegSz, umlauts + '\0'},
-      {"Mehrfach", 64, RegCode::kOk, reg::kRegMultiSz, std::string("eins\0zwei\0\0", 11)},
-      {"Erweitert", 64, RegCode::kOk, reg::kRegExpandSz,
+      {"Umlaute", std::nullopt, px::StatusCode::kOk, reg::kRegSz, umlauts + '\0'},
+      {"umlaute", 64, px::StatusCode::kOk, reg::kRegSz, umlauts + '\0'},
+      {"Umlaute", 14, px::StatusCode::kOk, reg::kRegSz, umlauts + '\0'},
+      {"Umlaute", 13, px::StatusCode::kInvalidValue, reg::kRegSz, umlauts + '\0'},
+      {"Mehrfach", 64, px::StatusCode::kOk, reg::kRegMultiSz, std::string("eins\0zwei\0\0", 11)},
+      {"Erweitert", 64, px::StatusCode::kOk, reg::kRegExpandSz,
        std::string("%USERPROFILE%\\Etiketten\0", 24)},
-      {"Zahl", 4, RegCode::kOk, reg::kRegDword, std::string("\x0a\0\0\0", 4)},
-      {"Leer", std::nullopt, RegCode::kOk, reg::kRegDword, ""},
-      {"Text2", 64, RegCode::kOk, reg::kRegExpandSz, std::string("%TEMP%\0", 7)},
-      {"Fehlt", std::nullopt, RegCode::kNotFound, 0, ""},
+      {"Zahl", 4, px::StatusCode::kOk, reg::kRegDword, std::string("\x0a\0\0\0", 4)},
+      {"Leer", std::nullopt, px::StatusCode::kOk, reg::kRegDword, ""},
+      {"Text2", 64, px::StatusCode::kOk, reg::kRegExpandSz, std::string("%TEMP%\0", 7)},
+      {"Fehlt", std::nullopt, px::StatusCode::kFileNotFound, 0, ""},
   };
   for (const QueryCase& c : cases) {
     SCOPED_TRACE(c.name);
     uint32_t type = 0;
     std::string buffer(c.capacity.value_or(0), '\x7f');
     uint32_t size = c.capacity.value_or(0);
-    const reg::RegResult result = backend_.QueryValue(
+    const px::Status result = backend_.QueryValue(
         key_, c.name, &type, c.capacity ? reinterpret_cast<uint8_t*>(buffer.data()) : nullptr,
         &size);
     ASSERT_EQ(result.code(), c.code) << result.message();
-    if (c.code == RegCode::kNotFound) continue;
+    if (c.code == px::StatusCode::kFileNotFound) continue;
     EXPECT_EQ(type, c.type);
     EXPECT_EQ(size, c.data.size());
-    if (c.capacity && c.code == RegCode::kOk) {
+    if (c.capacity && c.code == px::StatusCode::kOk) {
       EXPECT_EQ(buffer.substr(0, size), c.data);
     }
   }
@@ -153,14 +155,14 @@ TEST_F(WineRegistryBackendTest, QueriesFollowTheWindowsRules) {
 
 TEST_F(WineRegistryBackendTest, ClosedOrUnknownHandlesAreRefused) {
   WriteText(UserReg(), std::string(regtest::kSampleUserReg));
-  ASSERT_EQ(Open("Control Panel\\Desktop", false), RegCode::kOk);
+  ASSERT_EQ(Open("Control Panel\\Desktop", false), px::StatusCode::kOk);
   uint32_t type, size;
   ASSERT_TRUE(backend_.QueryValue(key_, "WheelScrollLines", &type, nullptr, &size).ok());
   backend_.CloseKey(key_);
   EXPECT_EQ(backend_.QueryValue(key_, "WheelScrollLines", &type, nullptr, &size).code(),
-            RegCode::kInvalidHandle);
+            px::StatusCode::kInvalidValue);
   EXPECT_EQ(backend_.QueryValue(12345, "WheelScrollLines", &type, nullptr, &size).code(),
-            RegCode::kInvalidHandle);
+            px::StatusCode::kInvalidValue);
 }
 
 TEST_F(WineRegistryBackendTest, AReadOnlyFileDeniesFullAccessEvenToRoot) {
@@ -169,24 +171,24 @@ TEST_F(WineRegistryBackendTest, AReadOnlyFileDeniesFullAccessEvenToRoot) {
   fs::permissions(UserReg(),
                   fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
 
-  const reg::RegResult result =
+  const px::Status result =
       backend_.OpenKey(RootKey::kCurrentUser, "Control Panel\\Desktop", false, &key_);
-  EXPECT_EQ(result.code(), RegCode::kAccessDenied);
+  EXPECT_EQ(result.code(), px::StatusCode::kReadOnly);
   EXPECT_NE(result.message().find("schreibgeschützt"), std::string::npos) << result.message();
-  EXPECT_EQ(Open(kKey, true), RegCode::kAccessDenied);
+  EXPECT_EQ(Open(kKey, true), px::StatusCode::kReadOnly);
   EXPECT_EQ(ReadText(UserReg()), original);
 }
 
 TEST_F(WineRegistryBackendTest, NoPrefixDirectoryMeansNoKey) {
   for (const fs::path& prefix : {prefix_ / "missing", prefix_ / "a-file"}) {
     WriteText(prefix_ / "a-file", "");
-    WineRegistryBackend backend(prefix.string());
+    WineRegistryBackend backend(*px::Env::Default(), prefix.string());
     KeyHandle key;
-    EXPECT_EQ(backend.OpenKey(RootKey::kCurrentUser, kKey, true, &key).code(), RegCode::kNotFound)
+    EXPECT_EQ(backend.OpenKey(RootKey::kCurrentUser, kKey, true, &key).code(), px::StatusCode::kFileNotFound)
         << prefix;
     EXPECT_FALSE(fs::exists(prefix / "user.reg"));
   }
-  WineRegistryBackend unset("");
+  WineRegistryBackend unset(*px::Env::Default(), "");
   KeyHandle key;
   EXPECT_FALSE(unset.OpenKey(RootKey::kCurrentUser, kKey, true, &key).ok());
 }
@@ -206,10 +208,10 @@ TEST_F(WineRegistryBackendTest, AMissingFileIsStartedWithWinesHeader) {
   for (const Case& c : cases) {
     testsupport::TempDir prefix;
     if (c.system_reg) WriteText(prefix / "system.reg", c.system_reg);
-    WineRegistryBackend backend(prefix.path().string());
+    WineRegistryBackend backend(*px::Env::Default(), prefix.path().string());
     KeyHandle key;
     // Opening without create, or the root, writes nothing.
-    EXPECT_EQ(backend.OpenKey(RootKey::kCurrentUser, kKey, false, &key).code(), RegCode::kNotFound);
+    EXPECT_EQ(backend.OpenKey(RootKey::kCurrentUser, kKey, false, &key).code(), px::StatusCode::kFileNotFound);
     EXPECT_TRUE(backend.OpenKey(RootKey::kCurrentUser, "", true, &key).ok());
     EXPECT_FALSE(fs::exists(prefix / "user.reg"));
 
@@ -225,8 +227,8 @@ TEST_F(WineRegistryBackendTest, AMissingFileIsStartedWithWinesHeader) {
 TEST_F(WineRegistryBackendTest, ADamagedFileIsReportedAndLeftAlone) {
   const std::string damaged = "WINE REGISTRY Version 2\n[Software\\\\A] 1\n\"x\"=hex:zz\n";
   WriteText(UserReg(), damaged);
-  const reg::RegResult result = backend_.OpenKey(RootKey::kCurrentUser, kKey, true, &key_);
-  EXPECT_EQ(result.code(), RegCode::kDamaged);
+  const px::Status result = backend_.OpenKey(RootKey::kCurrentUser, kKey, true, &key_);
+  EXPECT_EQ(result.code(), px::StatusCode::kCorrupt);
   EXPECT_NE(result.message().find(UserReg().string()), std::string::npos) << result.message();
   EXPECT_EQ(ReadText(UserReg()), damaged);
 }
@@ -236,10 +238,10 @@ TEST_F(WineRegistryBackendTest, RefusesKeyPathsWindowsCannotHold) {
   for (const std::string& path :
        {std::string("Software\\\\A"), std::string("Software\\"), std::string("\\Software"),
         "Software\\" + std::string(256, 'x')}) {
-    EXPECT_EQ(Open(path, true), RegCode::kInvalidArgument) << path;
+    EXPECT_EQ(Open(path, true), px::StatusCode::kInvalidValue) << path;
   }
   EXPECT_EQ(ReadText(UserReg()), std::string(regtest::kSampleUserReg));
-  EXPECT_EQ(Open("Software\\" + std::string(255, 'x'), true), RegCode::kOk);
+  EXPECT_EQ(Open("Software\\" + std::string(255, 'x'), true), px::StatusCode::kOk);
 }
 
 TEST_F(WineRegistryBackendTest, ALinkedFileStaysLinked) {
@@ -249,7 +251,7 @@ TEST_F(WineRegistryBackendTest, ALinkedFileStaysLinked) {
   WriteText(elsewhere / "user.reg", original);
   fs::create_symlink(elsewhere / "user.reg", UserReg());
 
-  ASSERT_EQ(Open(kKey, true), RegCode::kOk);
+  ASSERT_EQ(Open(kKey, true), px::StatusCode::kOk);
   EXPECT_TRUE(fs::is_symlink(UserReg()));
   EXPECT_GT(ReadText(elsewhere / "user.reg").size(), original.size());
 }
@@ -270,10 +272,10 @@ TEST_F(WineRegistryBackendTest, OnlyARegularFileIsReadAsTheRegistry) {
     testsupport::TempDir prefix;
     c.make(prefix / "user.reg");
     const fs::file_type type = fs::status(prefix / "user.reg").type();
-    WineRegistryBackend backend(prefix.path().string());
+    WineRegistryBackend backend(*px::Env::Default(), prefix.path().string());
     KeyHandle key;
     for (bool create : {false, true}) {
-      const reg::RegResult result = backend.OpenKey(RootKey::kCurrentUser, kKey, create, &key);
+      const px::Status result = backend.OpenKey(RootKey::kCurrentUser, kKey, create, &key);
       EXPECT_FALSE(result.ok()) << c.what;
       EXPECT_NE(result.message().find(c.says), std::string::npos) << result.message();
     }
@@ -287,7 +289,7 @@ TEST_F(WineRegistryBackendTest, OnlyARegularFileIsReadAsTheRegistry) {
 // than one name, would part the names: the registry is refused and kept.
 TEST_F(WineRegistryBackendTest, ADanglingOrHardLinkedFileIsKeptAsItIs) {
   fs::create_symlink(prefix_ / "gone" / "user.reg", UserReg());
-  const reg::RegResult dangling = backend_.OpenKey(RootKey::kCurrentUser, kKey, true, &key_);
+  const px::Status dangling = backend_.OpenKey(RootKey::kCurrentUser, kKey, true, &key_);
   EXPECT_FALSE(dangling.ok());
   EXPECT_NE(dangling.message().find("Verweis"), std::string::npos) << dangling.message();
   EXPECT_TRUE(fs::is_symlink(UserReg()));
@@ -299,10 +301,10 @@ TEST_F(WineRegistryBackendTest, ADanglingOrHardLinkedFileIsKeptAsItIs) {
   WriteText(elsewhere / "user.reg", original);
   fs::create_hard_link(elsewhere / "user.reg", UserReg());
   // Reading needs no new file ...
-  EXPECT_EQ(Open("Control Panel\\Desktop", true), RegCode::kOk);
+  EXPECT_EQ(Open("Control Panel\\Desktop", true), px::StatusCode::kOk);
   // ... adding a key would.
-  const reg::RegResult linked = backend_.OpenKey(RootKey::kCurrentUser, kKey, true, &key_);
-  EXPECT_EQ(linked.code(), RegCode::kAccessDenied);
+  const px::Status linked = backend_.OpenKey(RootKey::kCurrentUser, kKey, true, &key_);
+  EXPECT_EQ(linked.code(), px::StatusCode::kReadOnly);
   EXPECT_NE(linked.message().find("harte Links"), std::string::npos) << linked.message();
   EXPECT_EQ(fs::hard_link_count(UserReg()), 2u);
   EXPECT_EQ(ReadText(UserReg()), original);
@@ -321,21 +323,21 @@ TEST_F(WineRegistryBackendTest, ReadsAndCopiesALargeFileLineByLine) {
   text += "\n[Software\\\\Tandrel-Software\\\\PELORA\\\\Unten] 1\n";
   text += "\n[Software\\\\Tandrel-Software\\\\PELORA] 1\n\"ProfileDir\"=\"C:\\\\Profil\\\\\"\n";
   WriteText(UserReg(), text);
-  ASSERT_EQ(Open(kKey, false), RegCode::kOk);
+  ASSERT_EQ(Open(kKey, false), px::StatusCode::kOk);
   uint32_t type, size = 64;
   char data[64];
   ASSERT_TRUE(
       backend_.QueryValue(key_, "profiledir", &type, reinterpret_cast<uint8_t*>(data), &size).ok());
   EXPECT_EQ(std::string(data, size), std::string("C:\\Profil\\\0", 11));
 
-  ASSERT_EQ(Open("Software\\Neu", true), RegCode::kOk);
+  ASSERT_EQ(Open("Software\\Neu", true), px::StatusCode::kOk);
   const std::string written = ReadText(UserReg());
   EXPECT_EQ(written.compare(0, text.size(), text), 0);
   EXPECT_NE(written.find("[Software\\\\Neu] ", text.size()), std::string::npos);
 
   WriteText(UserReg(), "WINE REGISTRY Version 2\n;; " + std::string(17 << 20, 'x'));
-  const reg::RegResult endless = backend_.OpenKey(RootKey::kCurrentUser, kKey, true, &key_);
-  EXPECT_EQ(endless.code(), RegCode::kDamaged);
+  const px::Status endless = backend_.OpenKey(RootKey::kCurrentUser, kKey, true, &key_);
+  EXPECT_EQ(endless.code(), px::StatusCode::kCorrupt);
   EXPECT_NE(endless.message().find("länger"), std::string::npos) << endless.message();
 }
 
@@ -358,7 +360,7 @@ TEST(WineRegistryBackendPrefixTest, ComesFromWinePrefixElseHome) {
     }
     setenv("HOME", c.home, 1);
     EXPECT_EQ(WineRegistryBackend::DefaultPrefixDir(), c.expected);
-    EXPECT_EQ(WineRegistryBackend().UserRegPath(), std::string(c.expected) + "/user.reg");
+    EXPECT_EQ(WineRegistryBackend(*px::Env::Default()).UserRegPath(), std::string(c.expected) + "/user.reg");
   }
 }
 
@@ -374,18 +376,48 @@ TEST(WineRegistryBackendWritersTest, TwoWritersAtOnceLoseNoKey) {
     WriteText(user_reg, std::string(regtest::kSampleUserReg));
     std::atomic<int> ready{0};
     const auto add = [&](const std::string& key_path) {
-      WineRegistryBackend backend(prefix.path().string());
+      WineRegistryBackend backend(*px::Env::Default(), prefix.path().string());
       KeyHandle key;
       ++ready;
       while (ready < 2) std::this_thread::yield();
       return backend.OpenKey(RootKey::kCurrentUser, key_path, true, &key).code();
     };
-    std::future<RegCode> first = std::async(std::launch::async, add, "Software\\Erster");
-    std::future<RegCode> second = std::async(std::launch::async, add, "Software\\Zweiter");
-    ASSERT_EQ(first.get(), RegCode::kOk) << round;
-    ASSERT_EQ(second.get(), RegCode::kOk) << round;
+    std::future<StatusCode> first = std::async(std::launch::async, add, "Software\\Erster");
+    std::future<StatusCode> second = std::async(std::launch::async, add, "Software\\Zweiter");
+    ASSERT_EQ(first.get(), px::StatusCode::kOk) << round;
+    ASSERT_EQ(second.get(), px::StatusCode::kOk) << round;
     const std::string text = ReadText(user_reg);
     ASSERT_NE(text.find("[Software\\\\Erster]"), std::string::npos) << round;
     ASSERT_NE(text.find("[Software\\\\Zweiter]"), std::string::npos) << round;
   }
+}
+
+// TRegistry reaches its files through the Env it is given, as the engine's
+// callers do: here one in memory, which no other program shares.
+TEST(TRegistryEnvTest, ReadsAndWritesTheRegistryThroughItsEnv) {
+  const char* previous = std::getenv("WINEPREFIX");
+  const std::string saved = previous != nullptr ? previous : "";
+  setenv("WINEPREFIX", "/im-speicher/prefix", 1);
+  const std::string user_reg = "/im-speicher/prefix/user.reg";
+  const std::string text =
+      std::string(regtest::kSampleUserReg) +
+      "\n[Software\\\\Tandrel-Software\\\\PELORA] 1\n\"ProfileDir\"=\"C:\\\\Profil\\\\\"\n";
+  testsupport::MemoryEnv memory;
+  memory.SetFile(user_reg, std::vector<uint8_t>(text.begin(), text.end()));
+  {
+    TRegistry registry(HKEY_CURRENT_USER, memory);
+    ASSERT_TRUE(registry.OpenKey(kKey, true)) << registry.LastError();
+    EXPECT_EQ(registry.ReadString("ProfileDir"), "C:\\Profil\\");
+    ASSERT_TRUE(registry.OpenKey("\\Software\\Neu", true)) << registry.LastError();
+  }
+  if (previous != nullptr) {
+    setenv("WINEPREFIX", saved.c_str(), 1);
+  } else {
+    unsetenv("WINEPREFIX");
+  }
+  const std::vector<uint8_t> written = memory.FileBytes(user_reg).value();
+  const std::string after(written.begin(), written.end());
+  EXPECT_EQ(after.compare(0, text.size(), text), 0);
+  EXPECT_NE(after.find("[Software\\\\Neu] ", text.size()), std::string::npos);
+  EXPECT_FALSE(fs::exists("/im-speicher"));
 }

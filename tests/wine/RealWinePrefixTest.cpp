@@ -193,7 +193,7 @@ TEST_F(RealWinePrefixTest, MessagesNameTheTablesFilesByTheWindowsPathTheyWereRea
 
 TEST_F(RealWinePrefixTest, WhileTheServerRunsTheLiveRegistryIsReadAndTheCreatedKeyLasts) {
   StartServer();
-  EXPECT_NE(dynamic_cast<reg::LiveWineRegistryBackend*>(reg::CreateDefaultRegistryBackend().get()),
+  EXPECT_NE(dynamic_cast<reg::LiveWineRegistryBackend*>(reg::CreateDefaultRegistryBackend(*px::Env::Default()).get()),
             nullptr);
   // Each value is read at once, long before the server saves user.reg.
   struct Case {

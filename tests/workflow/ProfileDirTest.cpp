@@ -71,9 +71,10 @@ class TenByteDir {
 // changed or removed between the two queries would.
 class FailingSecondQuery : public reg::WineRegistryBackend {
  public:
-  reg::RegResult QueryValue(reg::KeyHandle key, const std::string& name, uint32_t* type,
-                            uint8_t* data, uint32_t* size) override {
-    if (data != nullptr) return reg::RegResult(reg::RegCode::kIoError, "gestört");
+  FailingSecondQuery() : WineRegistryBackend(*px::Env::Default()) {}
+  px::Status QueryValue(reg::KeyHandle key, const std::string& name, uint32_t* type,
+                        uint8_t* data, uint32_t* size) override {
+    if (data != nullptr) return px::Status(px::StatusCode::kIoError, "gestört");
     return WineRegistryBackend::QueryValue(key, name, type, data, size);
   }
 };

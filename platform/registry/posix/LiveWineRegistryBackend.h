@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/paradox/env/Env.h"
 #include "platform/registry/RegistryBackend.h"
 #include "platform/registry/WineRegFile.h"
 #include "platform/registry/posix/WineRegistryBackend.h"
@@ -19,7 +20,8 @@ namespace reg {
 //
 // Opening reads the key's values once; queries answer from them. Each Wine
 // call costs about half a second, which is why the program asks for this
-// back end only while a server runs (WineServerRunning).
+// back end only while a server runs (WineServerRunning). The files it
+// exchanges with Wine, and user.reg, are read and written through `env`.
 //
 // A server started by another Wine than the `wine` on PATH (a runner of a
 // games manager, another version) does not answer ours. Then the key is read
@@ -28,10 +30,10 @@ namespace reg {
 // into the file behind its back.
 class LiveWineRegistryBackend : public RegistryBackend {
  public:
-  explicit LiveWineRegistryBackend(std::string prefix_dir);
+  LiveWineRegistryBackend(px::Env& env, std::string prefix_dir);
 
-  RegResult OpenKey(RootKey root, const std::string& path, bool create, KeyHandle* key) override;
-  RegResult QueryValue(KeyHandle key, const std::string& name, uint32_t* type, uint8_t* data,
+  px::Status OpenKey(RootKey root, const std::string& path, bool create, KeyHandle* key) override;
+  px::Status QueryValue(KeyHandle key, const std::string& name, uint32_t* type, uint8_t* data,
                        uint32_t* size) override;
   void CloseKey(KeyHandle key) override;
 
@@ -41,11 +43,12 @@ class LiveWineRegistryBackend : public RegistryBackend {
     WineRegFile values;
   };
   // The key as the server holds it; kNotFound when Wine says it is missing.
-  RegResult Export(const std::string& path, WineRegFile* values) const;
-  RegResult CreateEmptyKey(const std::string& path) const;
+  px::Status Export(const std::string& path, WineRegFile* values) const;
+  px::Status CreateEmptyKey(const std::string& path) const;
   // Opens the key in user.reg, never creating it.
-  RegResult OpenSavedCopy(RootKey root, const std::string& path, KeyHandle* key);
+  px::Status OpenSavedCopy(RootKey root, const std::string& path, KeyHandle* key);
 
+  px::Env& env_;
   std::string prefix_dir_;
   std::map<KeyHandle, OpenKeyState> open_keys_;
   KeyHandle next_handle_ = 1;

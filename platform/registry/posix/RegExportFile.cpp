@@ -10,8 +10,8 @@ namespace {
 constexpr std::string_view kHeader = "Windows Registry Editor Version 5.00";
 constexpr std::string_view kRoot = "HKEY_CURRENT_USER\\";
 
-RegResult Damaged(const std::string& file_name, const std::string& why) {
-  return RegResult(RegCode::kDamaged, "Die von Wine ausgegebene Registrierungsdatei '" + file_name +
+px::Status Damaged(const std::string& file_name, const std::string& why) {
+  return px::Status(px::StatusCode::kCorrupt, "Die von Wine ausgegebene Registrierungsdatei '" + file_name +
                                           "' ist unverständlich: " + why + ".");
 }
 
@@ -26,7 +26,7 @@ std::u16string FromUtf16Le(std::string_view bytes) {
 
 }  // namespace
 
-RegResult ReadRegExport(const std::string& bytes, const std::string& file_name,
+px::Status ReadRegExport(const std::string& bytes, const std::string& file_name,
                         const std::string& key_path, WineRegFile* out) {
   if (bytes.size() < 2 || bytes[0] != '\xff' || bytes[1] != '\xfe' || bytes.size() % 2 != 0) {
     return Damaged(file_name, "kein UTF-16-Text");
@@ -49,10 +49,10 @@ RegResult ReadRegExport(const std::string& bytes, const std::string& file_name,
       registry += std::string(line) + "\n";
     }
   }
-  RegResult result = WineRegFile::Parse(std::move(registry), file_name, out);
+  px::Status result = WineRegFile::Parse(std::move(registry), file_name, out);
   if (!result.ok()) return result;
   if (!out->HasKey(key_path)) return Damaged(file_name, "der Schlüssel fehlt");
-  return RegResult::Ok();
+  return px::Status::Ok();
 }
 
 std::string RegImportOfEmptyKey(const std::string& key_path) {

@@ -21,23 +21,23 @@ RegistryWriterLock::~RegistryWriterLock() {
   if (fd_ >= 0) ::close(fd_);  // drops the lock
 }
 
-RegResult RegistryWriterLock::Acquire() {
+px::Status RegistryWriterLock::Acquire() {
   fd_ = ::open(prefix_dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   // A folder that cannot be opened fails at the file itself, with its own words.
-  if (fd_ < 0) return RegResult::Ok();
+  if (fd_ < 0) return px::Status::Ok();
   const auto deadline = std::chrono::steady_clock::now() + kPatience;
   while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
-    if (errno != EWOULDBLOCK) return RegResult::Ok();  // no locks here: as before
+    if (errno != EWOULDBLOCK) return px::Status::Ok();  // no locks here: as before
     if (std::chrono::steady_clock::now() > deadline) {
-      return RegResult(RegCode::kIoError,
+      return px::Status(px::StatusCode::kLocked,
                        "Ein anderes Programm ändert seit Sekunden die Registrierung im "
                        "Wine-Präfix '" +
                            prefix_dir_ + "'; sie bleibt, wie sie ist.");
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  return RegResult::Ok();
+  return px::Status::Ok();
 }
 
 }  // namespace reg

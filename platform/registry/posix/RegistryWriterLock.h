@@ -24,7 +24,7 @@ class RegistryWriterLock {
 
   // Waits while another of our programs holds the lock; kIoError when it
   // keeps it for seconds, which no rewrite of ours takes.
-  RegResult Acquire();
+  px::Status Acquire();
 
  private:
   std::string prefix_dir_;

@@ -6,7 +6,7 @@
 
 namespace reg {
 
-RegResult HandOutValue(const WineRegValue& value, const std::string& name, uint32_t* type,
+px::Status HandOutValue(const WineRegValue& value, const std::string& name, uint32_t* type,
                        uint8_t* data, uint32_t* size) {
   std::string bytes;
   if (value.type == kRegSz || value.type == kRegExpandSz || value.type == kRegMultiSz) {
@@ -25,12 +25,12 @@ RegResult HandOutValue(const WineRegValue& value, const std::string& name, uint3
   if (data != nullptr) {
     if (*size < needed) {
       *size = needed;
-      return RegResult(RegCode::kMoreData, "Der Puffer für den Wert '" + name + "' ist zu klein.");
+      return px::Status(px::StatusCode::kInvalidValue, "Der Puffer für den Wert '" + name + "' ist zu klein.");
     }
     std::memcpy(data, bytes.data(), bytes.size());
   }
   *size = needed;
-  return RegResult::Ok();
+  return px::Status::Ok();
 }
 
 }  // namespace reg

@@ -1,25 +1,20 @@
 #include "platform/registry/posix/WineRegistryBackend.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
+#include <chrono>
 #include <utility>
 
-#include "platform/paradox/env/SystemErrorText.h"
 #include "platform/paradox/env/posix/WinePrefix.h"
+#include "platform/registry/FileLineReader.h"
 #include "platform/registry/RegistryText.h"
-#include "platform/registry/posix/FileLineReader.h"
+#include "platform/registry/RegularFile.h"
 #include "platform/registry/posix/RegistryWriterLock.h"
-#include "platform/registry/posix/RegularFile.h"
-#include "platform/registry/posix/ReplaceFileAtomically.h"
 #include "platform/registry/posix/ValueHandOut.h"
 
 namespace reg {
 namespace {
+
+using px::Status;
+using px::StatusCode;
 
 // Far above any line Wine writes (long data continues on the next line);
 // a longer one would have to be held whole.
@@ -30,25 +25,16 @@ constexpr int kWriteAttempts = 5;
 // Windows' limit for one key name.
 constexpr size_t kMaxKeyNameUnits = 255;
 
-// Closes the file it holds when it goes away.
-class ScopedFd {
- public:
-  ScopedFd() = default;
-  ~ScopedFd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  ScopedFd(const ScopedFd&) = delete;
-  ScopedFd& operator=(const ScopedFd&) = delete;
-  int* out() { return &fd_; }
-  int get() const { return fd_; }
+bool IsDirectory(px::Env& env, const std::string& path) {
+  if (path.empty()) return false;
+  const px::StatusOr<px::FileInfo> info = env.Stat(path);
+  return info.ok() && info->kind == px::FileKind::kDirectory;
+}
 
- private:
-  int fd_ = -1;
-};
-
-bool IsDirectory(const std::string& path) {
-  struct stat info;
-  return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+// Whether this user may write the regular file at `path`: its permission
+// bits must allow it to somebody, and the system to us.
+bool MayWrite(px::Env& env, const std::string& path) {
+  return env.IsWritable(path) && env.Open(path, px::OpenMode::kReadWrite).ok();
 }
 
 bool ValidKeyPath(const std::string& path) {
@@ -66,36 +52,31 @@ bool ValidKeyPath(const std::string& path) {
 
 }  // namespace
 
-WineRegistryBackend::WineRegistryBackend() : prefix_dir_(DefaultPrefixDir()) {}
+WineRegistryBackend::WineRegistryBackend(px::Env& env)
+    : WineRegistryBackend(env, DefaultPrefixDir()) {}
 
-WineRegistryBackend::WineRegistryBackend(std::string prefix_dir)
-    : prefix_dir_(std::move(prefix_dir)) {}
+WineRegistryBackend::WineRegistryBackend(px::Env& env, std::string prefix_dir)
+    : env_(env), prefix_dir_(std::move(prefix_dir)) {}
 
 std::string WineRegistryBackend::DefaultPrefixDir() {
   return px::WinePrefixDir();
 }
 
-RegResult WineRegistryBackend::Load(const std::string& key_path, WineRegFile* file, int* fd,
-                                    FileIdentity* identity) const {
+Status WineRegistryBackend::Load(const std::string& key_path, LoadedFile* loaded) const {
   const std::string path = UserRegPath();
-  struct stat info;
-  RegResult result = OpenRegularFile(path, fd, &info);
-  if (!result.ok() || *fd < 0) {
-    *identity = FileIdentity::Missing();
-    return result;
-  }
-  *identity = FileIdentity::Of(info);
-  FileLineReader lines(*fd, path, kMaxLineBytes);
-  return WineRegFile::Scan(lines, path, key_path, file);
+  PX_RETURN_IF_ERROR(OpenRegularFile(env_, path, &loaded->file, &loaded->identity));
+  if (!loaded->file) return Status::Ok();
+  FileLineReader lines(*loaded->file, path, kMaxLineBytes);
+  return WineRegFile::Scan(lines, path, key_path, &loaded->content);
 }
 
 std::string WineRegistryBackend::ArchLine() const {
   const std::string path = prefix_dir_ + "/system.reg";
-  ScopedFd fd;
-  struct stat info;
-  if (!OpenRegularFile(path, fd.out(), &info).ok() || fd.get() < 0) return "";
+  std::unique_ptr<px::File> file;
+  FileIdentity identity;
+  if (!OpenRegularFile(env_, path, &file, &identity).ok() || !file) return "";
   // The line comes before the first key, near the top of the file.
-  FileLineReader lines(fd.get(), path, 4096);
+  FileLineReader lines(*file, path, 4096);
   std::string_view line;
   for (int count = 0; count < 20 && lines.Next(&line); ++count) {
     if (line.starts_with("#arch=")) return std::string(line);
@@ -104,85 +85,85 @@ std::string WineRegistryBackend::ArchLine() const {
   return "";
 }
 
-RegResult WineRegistryBackend::OpenKey(RootKey root, const std::string& path, bool create,
-                                       KeyHandle* key) {
+Status WineRegistryBackend::CheckFullAccess() {
+  if (!IsDirectory(env_, prefix_dir_)) {
+    return Status(StatusCode::kFileNotFound,
+                  "Der Wine-Präfix '" + prefix_dir_ + "' ist kein vorhandenes Verzeichnis.");
+  }
+  // Anything but a regular file is refused when it is read, in its own words.
+  const std::string file_path = UserRegPath();
+  const px::StatusOr<px::FileInfo> info = env_.Stat(file_path);
+  if (info.ok() && info->kind == px::FileKind::kRegular && !MayWrite(env_, file_path)) {
+    return Status(StatusCode::kReadOnly,
+                  "Die Registrierungsdatei '" + file_path + "' ist schreibgeschützt.");
+  }
+  return Status::Ok();
+}
+
+px::StatusOr<Replacement> WineRegistryBackend::OpenOnce(const std::string& path, bool create) {
+  const std::string file_path = UserRegPath();
+  LoadedFile loaded;
+  PX_RETURN_IF_ERROR(Load(path, &loaded));
+  std::string appended;
+  if (!loaded.identity.exists && !path.empty()) {
+    // Wine makes user.reg on its first run; until then the file is ours to start.
+    appended = WineRegFile::NewFileText(ArchLine());
+    PX_RETURN_IF_ERROR(WineRegFile::Parse(appended, file_path, &loaded.content));
+  }
+  if (loaded.content.HasKey(path)) return Replacement::kDone;
+  if (!create) {
+    return Status(StatusCode::kFileNotFound,
+                  "Der Schlüssel '" + path + "' existiert nicht in '" + file_path + "'.");
+  }
+  appended += loaded.content.KeySection(path, std::chrono::system_clock::now());
+  return ReplaceFileAtomically(env_, file_path, loaded.identity, loaded.file.get(), appended);
+}
+
+Status WineRegistryBackend::OpenKey(RootKey root, const std::string& path, bool create,
+                                    KeyHandle* key) {
   if (root != RootKey::kCurrentUser) {
-    return RegResult(RegCode::kNotFound, "Wine hält hier nur HKEY_CURRENT_USER.");
+    return Status(StatusCode::kFileNotFound, "Wine hält hier nur HKEY_CURRENT_USER.");
   }
   if (!ValidKeyPath(path)) {
-    return RegResult(RegCode::kInvalidArgument, "Ungültiger Schlüsselname '" + path + "'.");
+    return Status(StatusCode::kInvalidValue, "Ungültiger Schlüsselname '" + path + "'.");
   }
-  if (!IsDirectory(prefix_dir_)) {
-    return RegResult(RegCode::kNotFound,
-                     "Der Wine-Präfix '" + prefix_dir_ + "' ist kein vorhandenes Verzeichnis.");
-  }
-  const std::string file_path = UserRegPath();
-  struct stat info;
-  if (::stat(file_path.c_str(), &info) == 0 &&
-      ((info.st_mode & 0222) == 0 || ::access(file_path.c_str(), W_OK) != 0)) {
-    return RegResult(RegCode::kAccessDenied,
-                     "Die Registrierungsdatei '" + file_path + "' ist schreibgeschützt.");
-  }
+  PX_RETURN_IF_ERROR(CheckFullAccess());
 
   // Held from the read to the rename, so that another of our programs reads
   // the file only once this one's key is in it.
   RegistryWriterLock writers(prefix_dir_);
-  if (create) {
-    const RegResult locked = writers.Acquire();
-    if (!locked.ok()) return locked;
-  }
+  if (create) PX_RETURN_IF_ERROR(writers.Acquire());
   for (int attempt = 0; attempt < kWriteAttempts; ++attempt) {
-    WineRegFile file;
-    ScopedFd fd;
-    FileIdentity identity;
-    RegResult result = Load(path, &file, fd.out(), &identity);
-    if (!result.ok()) return result;
-    std::string appended;
-    if (!identity.exists && !path.empty()) {
-      // Wine makes user.reg on its first run; until then the file is ours to start.
-      appended = WineRegFile::NewFileText(ArchLine());
-      result = WineRegFile::Parse(appended, file_path, &file);
-      if (!result.ok()) return result;
-    }
-    if (!file.HasKey(path)) {
-      if (!create) {
-        return RegResult(RegCode::kNotFound,
-                         "Der Schlüssel '" + path + "' existiert nicht in '" + file_path + "'.");
-      }
-      appended += file.KeySection(path, std::chrono::system_clock::now());
-      result = ReplaceFileAtomically(file_path, identity, fd.get(), appended);
-      // Another program put its own version in place meanwhile: start again from it.
-      if (result.code() == RegCode::kChanged) continue;
-      if (!result.ok()) return result;
-    }
+    const px::StatusOr<Replacement> opened = OpenOnce(path, create);
+    if (!opened.ok()) return opened.status();
+    // Another program put its own version in place meanwhile: start again from it.
+    if (opened.value() == Replacement::kFileChangedMeanwhile) continue;
     *key = next_handle_++;
     open_keys_.emplace(*key, path);
-    return RegResult::Ok();
+    return Status::Ok();
   }
-  return RegResult(RegCode::kChanged,
-                   "Die Registrierungsdatei '" + file_path + "' wurde " +
-                       std::to_string(kWriteAttempts) +
-                       "-mal hintereinander von einem anderen Programm geändert, während der "
-                       "Schlüssel '" +
-                       path + "' angelegt werden sollte; sie bleibt, wie sie ist.");
+  return Status(StatusCode::kLocked,
+                "Die Registrierungsdatei '" + UserRegPath() + "' wurde " +
+                    std::to_string(kWriteAttempts) +
+                    "-mal hintereinander von einem anderen Programm geändert, während der "
+                    "Schlüssel '" +
+                    path + "' angelegt werden sollte; sie bleibt, wie sie ist.");
 }
 
-RegResult WineRegistryBackend::QueryValue(KeyHandle key, const std::string& name, uint32_t* type,
-                                          uint8_t* data, uint32_t* size) {
+Status WineRegistryBackend::QueryValue(KeyHandle key, const std::string& name, uint32_t* type,
+                                       uint8_t* data, uint32_t* size) {
   const auto open_key = open_keys_.find(key);
   if (open_key == open_keys_.end()) {
-    return RegResult(RegCode::kInvalidHandle, "Der Registrierungsschlüssel ist nicht geöffnet.");
+    return Status(StatusCode::kInvalidValue, "Der Registrierungsschlüssel ist nicht geöffnet.");
   }
   const std::string& path = open_key->second;
-  WineRegFile file;
-  ScopedFd fd;
-  FileIdentity identity;
-  RegResult result = Load(path, &file, fd.out(), &identity);
-  if (!result.ok()) return result;
-  const WineRegValue* value = identity.exists ? file.FindValue(path, name) : nullptr;
+  LoadedFile loaded;
+  PX_RETURN_IF_ERROR(Load(path, &loaded));
+  const WineRegValue* value =
+      loaded.identity.exists ? loaded.content.FindValue(path, name) : nullptr;
   if (value == nullptr) {
-    return RegResult(RegCode::kNotFound,
-                     "Der Wert '" + name + "' fehlt im Schlüssel '" + path + "'.");
+    return Status(StatusCode::kFileNotFound,
+                  "Der Wert '" + name + "' fehlt im Schlüssel '" + path + "'.");
   }
   return HandOutValue(*value, name, type, data, size);
 }

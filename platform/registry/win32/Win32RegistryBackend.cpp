@@ -14,24 +14,24 @@
 namespace reg {
 namespace {
 
-RegResult FromSystem(LONG error, const std::string& what) {
+px::Status FromSystem(LONG error, const std::string& what) {
   switch (error) {
     case ERROR_SUCCESS:
-      return RegResult::Ok();
+      return px::Status::Ok();
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
-      return RegResult(RegCode::kNotFound, what + " existiert nicht.");
+      return px::Status(px::StatusCode::kFileNotFound, what + " existiert nicht.");
     case ERROR_ACCESS_DENIED:
-      return RegResult(RegCode::kAccessDenied, "Kein Zugriff auf " + what + ".");
+      return px::Status(px::StatusCode::kReadOnly, "Kein Zugriff auf " + what + ".");
     case ERROR_MORE_DATA:
-      return RegResult(RegCode::kMoreData, "Der Puffer für " + what + " ist zu klein.");
+      return px::Status(px::StatusCode::kInvalidValue, "Der Puffer für " + what + " ist zu klein.");
     case ERROR_INVALID_HANDLE:
-      return RegResult(RegCode::kInvalidHandle, "Der Registrierungsschlüssel ist nicht geöffnet.");
+      return px::Status(px::StatusCode::kInvalidValue, "Der Registrierungsschlüssel ist nicht geöffnet.");
     case ERROR_BAD_PATHNAME:
     case ERROR_INVALID_PARAMETER:
-      return RegResult(RegCode::kInvalidArgument, "Ungültiger Name für " + what + ".");
+      return px::Status(px::StatusCode::kInvalidValue, "Ungültiger Name für " + what + ".");
     default:
-      return RegResult(RegCode::kIoError,
+      return px::Status(px::StatusCode::kIoError,
                        "Registrierungsfehler bei " + what + " (" +
                            px::WindowsErrorText(static_cast<unsigned long>(error)) + ").");
   }
@@ -56,7 +56,7 @@ bool IsText(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ || type
 // NULs it was stored with), anything else as stored. The wide call is used
 // because the narrow one would give text in the ANSI code page, which the
 // rest of the program (file names included) does not speak.
-RegResult FetchValue(HKEY key, const std::wstring& name, DWORD* type, std::string* data,
+px::Status FetchValue(HKEY key, const std::wstring& name, DWORD* type, std::string* data,
                      const std::string& what) {
   std::vector<BYTE> raw;
   while (true) {
@@ -77,12 +77,12 @@ RegResult FetchValue(HKEY key, const std::wstring& name, DWORD* type, std::strin
   } else {
     data->assign(raw.begin(), raw.end());
   }
-  return RegResult::Ok();
+  return px::Status::Ok();
 }
 
 }  // namespace
 
-RegResult Win32RegistryBackend::OpenKey(RootKey root, const std::string& path, bool create,
+px::Status Win32RegistryBackend::OpenKey(RootKey root, const std::string& path, bool create,
                                         KeyHandle* key) {
   const std::wstring wide_path = Wide(path);
   HKEY opened = nullptr;
@@ -97,31 +97,31 @@ RegResult Win32RegistryBackend::OpenKey(RootKey root, const std::string& path, b
   }
   if (error != ERROR_SUCCESS) return FromSystem(error, "den Schlüssel '" + path + "'");
   *key = reinterpret_cast<KeyHandle>(opened);
-  return RegResult::Ok();
+  return px::Status::Ok();
 }
 
-RegResult Win32RegistryBackend::QueryValue(KeyHandle key, const std::string& name, uint32_t* type,
+px::Status Win32RegistryBackend::QueryValue(KeyHandle key, const std::string& name, uint32_t* type,
                                            uint8_t* data, uint32_t* size) {
   const std::string what = "den Wert '" + name + "'";
   DWORD system_type = REG_NONE;
   std::string stored;
-  RegResult fetched =
+  px::Status fetched =
       FetchValue(reinterpret_cast<HKEY>(key), Wide(name), &system_type, &stored, what);
   if (!fetched.ok()) return fetched;
   if (type != nullptr) *type = system_type;
   const uint32_t capacity = data != nullptr ? *size : 0;
   *size = static_cast<uint32_t>(stored.size());
-  if (data == nullptr) return RegResult::Ok();
+  if (data == nullptr) return px::Status::Ok();
   if (capacity < stored.size()) return FromSystem(ERROR_MORE_DATA, what);
   std::memcpy(data, stored.data(), stored.size());
-  return RegResult::Ok();
+  return px::Status::Ok();
 }
 
 void Win32RegistryBackend::CloseKey(KeyHandle key) {
   RegCloseKey(reinterpret_cast<HKEY>(key));
 }
 
-std::unique_ptr<RegistryBackend> CreateDefaultRegistryBackend() {
+std::unique_ptr<RegistryBackend> CreateDefaultRegistryBackend(px::Env& /*env*/) {
   return std::make_unique<Win32RegistryBackend>();
 }
 

@@ -1,10 +1,6 @@
-#include "platform/registry/posix/FileLineReader.h"
+#include "platform/registry/FileLineReader.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-
-#include "platform/paradox/env/SystemErrorText.h"
+#include <span>
 
 namespace reg {
 namespace {
@@ -13,8 +9,8 @@ constexpr size_t kBlockSize = 64 * 1024;
 
 }  // namespace
 
-FileLineReader::FileLineReader(int fd, std::string path, size_t max_line)
-    : fd_(fd), path_(std::move(path)), max_line_(max_line) {}
+FileLineReader::FileLineReader(px::File& file, std::string path, size_t max_line)
+    : file_(file), path_(std::move(path)), max_line_(max_line) {}
 
 bool FileLineReader::Fill() {
   if (at_end_ || !status_.ok()) return false;
@@ -23,18 +19,12 @@ bool FileLineReader::Fill() {
   start_ = 0;
   const size_t kept = buffer_.size();
   buffer_.resize(kept + kBlockSize);
-  ssize_t got;
-  do {
-    got = ::read(fd_, buffer_.data() + kept, kBlockSize);
-  } while (got < 0 && errno == EINTR);
-  if (got < 0) {
-    status_ =
-        RegResult(RegCode::kIoError, "Die Datei '" + path_ + "' konnte nicht gelesen werden (" +
-                                         px::SystemErrorText(errno) + ").");
-    buffer_.resize(kept);
-    return false;
-  }
-  buffer_.resize(kept + static_cast<size_t>(got));
+  size_t got = 0;
+  status_ = file_.ReadAt(
+      offset_, std::span(reinterpret_cast<uint8_t*>(buffer_.data()) + kept, kBlockSize), &got);
+  buffer_.resize(kept + (status_.ok() ? got : 0));
+  if (!status_.ok()) return false;
+  offset_ += got;
   if (got == 0) {
     at_end_ = true;
     return false;
@@ -53,7 +43,7 @@ bool FileLineReader::Next(std::string_view* line) {
       return true;
     }
     if (buffer_.size() - start_ > max_line_) {
-      status_ = RegResult(RegCode::kDamaged, "Die Registrierungsdatei '" + path_ +
+      status_ = px::Status(px::StatusCode::kCorrupt, "Die Registrierungsdatei '" + path_ +
                                                  "' ist beschädigt (eine Zeile ist länger als " +
                                                  std::to_string(max_line_) + " Bytes).");
       return false;

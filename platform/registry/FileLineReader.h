@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
+#include "platform/paradox/env/Env.h"
 #include "platform/registry/RegLineReader.h"
 
 namespace reg {
@@ -13,21 +15,22 @@ namespace reg {
 // line must not take all memory.
 class FileLineReader : public RegLineReader {
  public:
-  FileLineReader(int fd, std::string path, size_t max_line);
+  FileLineReader(px::File& file, std::string path, size_t max_line);
   bool Next(std::string_view* line) override;
-  RegResult status() const override { return status_; }
+  px::Status status() const override { return status_; }
 
  private:
   // Reads more of the file behind what is buffered; false at its end or on an error.
   bool Fill();
 
-  int fd_;
+  px::File& file_;
   std::string path_;
   size_t max_line_;
+  uint64_t offset_ = 0;  // in the file, of the first byte not yet buffered
   std::string buffer_;
   size_t start_ = 0;  // of the next line in buffer_
   bool at_end_ = false;
-  RegResult status_;
+  px::Status status_;
 };
 
 }  // namespace reg
