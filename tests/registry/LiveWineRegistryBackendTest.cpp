@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "platform/registry/posix/WineProgram.h"
+#include "tests/support/FakeClockEnv.h"
 #include "tests/support/TestPaths.h"
 
 namespace {
@@ -100,6 +103,18 @@ TEST_F(ForeignWineServerTest, TheSavedRegistryIsReadAndNeverWritten) {
               c.user_reg != nullptr ? 1 : 0)
         << c.what;
   }
+}
+
+// A Wine that never answers (a server stuck on another desktop, say) must not
+// keep the window from appearing: after a minute, which the test's clock lets
+// pass at once, it is killed and counts as not started.
+TEST_F(ForeignWineServerTest, AWineThatNeverEndsIsKilledAfterAMinute) {
+  std::ofstream(bin_ / "wine") << "#!/bin/sh\nexec sleep 600\n";
+  testsupport::FakeClockEnv env(*px::Env::Default());
+  // The call waits for the killed program, so returning at all means it is gone.
+  EXPECT_EQ(reg::RunWineProgram(env, prefix_.string(), {"reg", "export", kKey}), -1);
+  EXPECT_GE(env.clock().Elapsed(), std::chrono::seconds(60));
+  EXPECT_LT(env.clock().Elapsed(), std::chrono::seconds(61));
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 #include "platform/registry/posix/WineRegistryBackend.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +20,7 @@
 
 #include "platform/registry/TRegistry.h"
 #include "tests/registry/SampleUserReg.h"
+#include "tests/support/FakeClockEnv.h"
 #include "tests/support/MemoryEnv.h"
 #include "tests/support/TestPaths.h"
 
@@ -222,6 +226,25 @@ TEST_F(WineRegistryBackendTest, AMissingFileIsStartedWithWinesHeader) {
     ASSERT_TRUE(reg::WineRegFile::Parse(text, "user.reg", &file).ok());
     EXPECT_TRUE(file.HasKey(kKey));
   }
+}
+
+// Another of our programs that keeps the writers' lock (one that hangs, say)
+// ends the wait after ten seconds, which the test's clock lets pass at once.
+TEST_F(WineRegistryBackendTest, AWriterThatKeepsTheLockEndsTheWaitAfterTenSeconds) {
+  const std::string original(regtest::kSampleUserReg);
+  WriteText(UserReg(), original);
+  const int other_writer = ::open(prefix_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(other_writer, 0);
+  ASSERT_EQ(::flock(other_writer, LOCK_EX), 0);
+  testsupport::FakeClockEnv env(*px::Env::Default());
+  WineRegistryBackend backend(env, prefix_.string());
+  const px::Status result = backend.OpenKey(RootKey::kCurrentUser, kKey, true, &key_);
+  ::close(other_writer);
+  EXPECT_EQ(result.code(), StatusCode::kLocked);
+  EXPECT_NE(result.message().find("seit Sekunden"), std::string::npos) << result.message();
+  EXPECT_GE(env.clock().Elapsed(), std::chrono::seconds(10));
+  EXPECT_LT(env.clock().Elapsed(), std::chrono::seconds(11));
+  EXPECT_EQ(ReadText(UserReg()), original);
 }
 
 TEST_F(WineRegistryBackendTest, ADamagedFileIsReportedAndLeftAlone) {

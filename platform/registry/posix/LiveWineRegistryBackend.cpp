@@ -85,7 +85,7 @@ px::Status LiveWineRegistryBackend::Export(const std::string& path, WineRegFile*
   ExchangeFolder folder(env_);
   if (!folder.ok()) return NoExchangeFolder();
   const int code = RunWineProgram(
-      prefix_dir_, {"reg", "export", "HKEY_CURRENT_USER\\" + path, folder.WindowsFile(), "/y"});
+      env_, prefix_dir_, {"reg", "export", "HKEY_CURRENT_USER\\" + path, folder.WindowsFile(), "/y"});
   if (code < 0) {
     return px::Status(px::StatusCode::kIoError, "Wine ließ sich für den Wine-Präfix '" + prefix_dir_ +
                                             "' nicht starten oder antwortete nicht.");
@@ -102,7 +102,7 @@ px::Status LiveWineRegistryBackend::CreateEmptyKey(const std::string& path) cons
   ExchangeFolder folder(env_);
   if (!folder.ok()) return NoExchangeFolder();
   if (!WriteWholeFile(env_, folder.File(), RegImportOfEmptyKey(path))) return NoExchangeFolder();
-  if (RunWineProgram(prefix_dir_, {"reg", "import", folder.WindowsFile()}) != 0) {
+  if (RunWineProgram(env_, prefix_dir_, {"reg", "import", folder.WindowsFile()}) != 0) {
     return px::Status(px::StatusCode::kIoError, "Wine konnte den Schlüssel '" + path +
                                             "' im Wine-Präfix '" + prefix_dir_ +
                                             "' nicht anlegen.");

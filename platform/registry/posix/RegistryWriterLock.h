@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/registry/RegistryBackend.h"
+#include "platform/paradox/env/Env.h"
 
 namespace reg {
 
@@ -17,16 +17,18 @@ namespace reg {
 // file system has no such locks, writers go on without it, as before.
 class RegistryWriterLock {
  public:
-  explicit RegistryWriterLock(const std::string& prefix_dir);
+  // Waits on the clock of `env`.
+  RegistryWriterLock(px::Env& env, const std::string& prefix_dir);
   ~RegistryWriterLock();
   RegistryWriterLock(const RegistryWriterLock&) = delete;
   RegistryWriterLock& operator=(const RegistryWriterLock&) = delete;
 
-  // Waits while another of our programs holds the lock; kIoError when it
+  // Waits while another of our programs holds the lock; kLocked when it
   // keeps it for seconds, which no rewrite of ours takes.
   px::Status Acquire();
 
  private:
+  px::Env& env_;
   std::string prefix_dir_;
   int fd_ = -1;
 };

@@ -11,7 +11,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 
 extern char** environ;
 
@@ -59,7 +58,8 @@ bool WineIsInstalled() {
   return false;
 }
 
-int RunWineProgram(const std::string& prefix_dir, const std::vector<std::string>& arguments) {
+int RunWineProgram(px::Env& env, const std::string& prefix_dir,
+                   const std::vector<std::string>& arguments) {
   std::vector<std::string> argv_texts{"wine"};
   argv_texts.insert(argv_texts.end(), arguments.begin(), arguments.end());
   std::vector<std::string> env_texts = WineEnvironment(prefix_dir);
@@ -78,18 +78,18 @@ int RunWineProgram(const std::string& prefix_dir, const std::vector<std::string>
 
   // Wine's programs end within a second while a server runs; one that hangs
   // must not keep the window from appearing for ever.
-  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  const auto deadline = env.MonotonicNow() + kPatience;
   int status = 0;
   for (;;) {
     const pid_t done = ::waitpid(pid, &status, WNOHANG);
     if (done == pid) break;
     if (done < 0 && errno != EINTR) return -1;
-    if (std::chrono::steady_clock::now() > deadline) {
+    if (env.MonotonicNow() > deadline) {
       ::kill(pid, SIGKILL);
       ::waitpid(pid, &status, 0);
       return -1;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    env.SleepFor(std::chrono::milliseconds(5));
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

@@ -131,7 +131,7 @@ Status WineRegistryBackend::OpenKey(RootKey root, const std::string& path, bool 
 
   // Held from the read to the rename, so that another of our programs reads
   // the file only once this one's key is in it.
-  RegistryWriterLock writers(prefix_dir_);
+  RegistryWriterLock writers(env_, prefix_dir_);
   if (create) PX_RETURN_IF_ERROR(writers.Acquire());
   for (int attempt = 0; attempt < kWriteAttempts; ++attempt) {
     const px::StatusOr<Replacement> opened = OpenOnce(path, create);
