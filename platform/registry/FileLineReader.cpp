@@ -43,9 +43,10 @@ bool FileLineReader::Next(std::string_view* line) {
       return true;
     }
     if (buffer_.size() - start_ > max_line_) {
-      status_ = px::Status(px::StatusCode::kCorrupt, "Die Registrierungsdatei '" + path_ +
-                                                 "' ist beschädigt (eine Zeile ist länger als " +
-                                                 std::to_string(max_line_) + " Bytes).");
+      status_ =
+          px::Status(px::StatusCode::kCorrupt, "Die Registrierungsdatei '" + path_ +
+                                                   "' ist beschädigt (eine Zeile ist länger als " +
+                                                   std::to_string(max_line_) + " Bytes).");
       return false;
     }
     searched = buffer_.size() - start_;  // offset from start_, which Fill moves to 0

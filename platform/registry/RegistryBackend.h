@@ -43,7 +43,8 @@ class RegistryBackend {
   // Opens `path` (components separated by '\', relative to `root`) with full
   // access. With `create`, a missing key and its missing parents are created
   // empty and persistent. Fails for a key that may be read but not written.
-  virtual px::Status OpenKey(RootKey root, const std::string& path, bool create, KeyHandle* key) = 0;
+  virtual px::Status OpenKey(RootKey root, const std::string& path, bool create,
+                             KeyHandle* key) = 0;
 
   // Queries a value ("" is the key's default value). With `data` null only
   // *type and *size (bytes needed) are set. Otherwise *size is the capacity of
@@ -51,7 +52,7 @@ class RegistryBackend {
   // gives kInvalidValue with the size needed. String data is UTF-8 and includes the
   // terminating NUL as stored.
   virtual px::Status QueryValue(KeyHandle key, const std::string& name, uint32_t* type,
-                               uint8_t* data, uint32_t* size) = 0;
+                                uint8_t* data, uint32_t* size) = 0;
 
   virtual void CloseKey(KeyHandle key) = 0;
 };

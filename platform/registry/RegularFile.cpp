@@ -26,8 +26,7 @@ px::Status OpenRegularFile(px::Env& env, const std::string& path, std::unique_pt
   *identity = FileIdentity::Missing();
   px::StatusOr<px::FileInfo> info = env.Stat(path);
   if (!info.ok()) {
-    return info.status().code() == px::StatusCode::kFileNotFound ? px::Status::Ok()
-                                                                 : info.status();
+    return info.status().code() == px::StatusCode::kFileNotFound ? px::Status::Ok() : info.status();
   }
   if (info->kind == px::FileKind::kBrokenLink) {
     return px::Status(px::StatusCode::kIoError,

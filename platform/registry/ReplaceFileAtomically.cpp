@@ -35,7 +35,8 @@ StatusOr<Temporary> CreateTemporary(px::Env& env, const std::string& target) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     Temporary temp{target + ".tmp-" + std::to_string(random()) + "-" + std::to_string(random()),
                    nullptr};
-    StatusOr<std::unique_ptr<px::File>> created = env.Open(temp.path, px::OpenMode::kCreateExclusive);
+    StatusOr<std::unique_ptr<px::File>> created =
+        env.Open(temp.path, px::OpenMode::kCreateExclusive);
     if (created.ok()) {
       temp.file = std::move(created.value());
       return temp;

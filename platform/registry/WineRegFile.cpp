@@ -61,7 +61,7 @@ class WineRegParser {
     std::string_view line;
     if (!NextLine(&line) || line != kHeader) {
       return px::Status(px::StatusCode::kCorrupt,
-                       "Die Datei '" + file_name_ + "' ist keine Wine-Registrierungsdatei.");
+                        "Die Datei '" + file_name_ + "' ist keine Wine-Registrierungsdatei.");
     }
     if (lines_.last_line_had_cr()) file->newline_ = "\r\n";
     bool keep_values = false;
@@ -122,9 +122,9 @@ class WineRegParser {
   }
 
   px::Status Damaged(const std::string& what) const {
-    return px::Status(px::StatusCode::kCorrupt, "Die Registrierungsdatei '" + file_name_ +
-                                            "' ist beschädigt (Zeile " +
-                                            std::to_string(line_number_) + ": " + what + ").");
+    return px::Status(px::StatusCode::kCorrupt,
+                      "Die Registrierungsdatei '" + file_name_ + "' ist beschädigt (Zeile " +
+                          std::to_string(line_number_) + ": " + what + ").");
   }
 
   // Reads Wine's escaped text from line[pos] up to the unescaped `end_char`;
@@ -325,7 +325,7 @@ px::Status WineRegFile::Parse(std::string text, const std::string& file_name, Wi
 }
 
 px::Status WineRegFile::Scan(RegLineReader& lines, const std::string& file_name,
-                            const std::string& key_path, WineRegFile* out) {
+                             const std::string& key_path, WineRegFile* out) {
   WineRegFile file;
   const std::u16string only_key = FoldPath(key_path);
   px::Status result = WineRegParser(lines, file_name, &only_key).Run(&file);

@@ -36,7 +36,7 @@ class WineRegFile {
   // it exists. HasKey and FindValue answer for that key alone, and text()
   // stays empty: a registry of any size needs memory for one line and one key.
   static px::Status Scan(RegLineReader& lines, const std::string& file_name,
-                        const std::string& key_path, WineRegFile* out);
+                         const std::string& key_path, WineRegFile* out);
 
   // The text of a file that holds no key yet. `arch_line` ("#arch=win64") is
   // written when not empty.

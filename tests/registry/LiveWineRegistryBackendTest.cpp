@@ -17,8 +17,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using reg::KeyHandle;
 using px::StatusCode;
+using reg::KeyHandle;
 using reg::RootKey;
 
 constexpr const char* kKey = "Software\\Tandrel-Software\\PELORA";

@@ -96,9 +96,8 @@ TEST(ReplaceFileAtomicallyTest, AFileChangedSinceItWasReadIsLeftToItsWriter) {
     }
     c.change(path);
     const std::string after_change = fs::exists(path) ? ReadText(path) : "";
-    const auto result = reg::ReplaceFileAtomically(*px::Env::Default(), path.string(),
-                                                   read.identity, read.file.get(),
-                                                   "unser Schlüssel\n");
+    const auto result = reg::ReplaceFileAtomically(
+        *px::Env::Default(), path.string(), read.identity, read.file.get(), "unser Schlüssel\n");
     ASSERT_TRUE(result.ok()) << c.what << ": " << result.status().message();
     EXPECT_EQ(result.value(), reg::Replacement::kFileChangedMeanwhile) << c.what;
     EXPECT_EQ(fs::exists(path) ? ReadText(path) : "", after_change) << c.what;

@@ -28,8 +28,7 @@ class ScriptedBackend : public reg::RegistryBackend {
   std::set<reg::KeyHandle> open_handles;
   int data_queries = 0;
 
-  px::Status OpenKey(reg::RootKey, const std::string& path, bool,
-                         reg::KeyHandle* key) override {
+  px::Status OpenKey(reg::RootKey, const std::string& path, bool, reg::KeyHandle* key) override {
     if (fail_open) return px::Status(px::StatusCode::kReadOnly, "gesperrt");
     opened_paths.push_back(path);
     *key = next_handle_++;
@@ -37,8 +36,8 @@ class ScriptedBackend : public reg::RegistryBackend {
     return px::Status::Ok();
   }
 
-  px::Status QueryValue(reg::KeyHandle key, const std::string& name, uint32_t* type,
-                            uint8_t* data, uint32_t* size) override {
+  px::Status QueryValue(reg::KeyHandle key, const std::string& name, uint32_t* type, uint8_t* data,
+                        uint32_t* size) override {
     if (!open_handles.count(key)) return px::Status(px::StatusCode::kInvalidValue, "zu");
     if (data != nullptr) ++data_queries;
     const auto value = values.find(name);

@@ -138,8 +138,7 @@ TEST_P(UserRegRewriteCrashTest, AFailedOperationLeavesTheOldFileAndNoTemporary) 
 const RewriteCase kCases[] = {
     {"AnExistingFileGetsAKey", std::string(regtest::kSampleUserReg)},
     // Large enough to be copied in several blocks.
-    {"ALargeFileGetsAKey", std::string(regtest::kSampleUserReg) +
-                               std::string(200000, ';') + "\n"},
+    {"ALargeFileGetsAKey", std::string(regtest::kSampleUserReg) + std::string(200000, ';') + "\n"},
     {"TheFirstFileOfAPrefix", std::nullopt},
 };
 

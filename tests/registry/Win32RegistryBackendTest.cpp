@@ -123,7 +123,8 @@ TEST_F(Win32RegistryTest, QueryValueReportsTheUtf8SizeAndABufferTooSmall) {
   EXPECT_EQ(size, 7u);  // with the terminating NUL
   uint8_t small[4];
   size = sizeof small;
-  EXPECT_EQ(backend.QueryValue(handle, "Pfad", &type, small, &size).code(), px::StatusCode::kInvalidValue);
+  EXPECT_EQ(backend.QueryValue(handle, "Pfad", &type, small, &size).code(),
+            px::StatusCode::kInvalidValue);
   EXPECT_EQ(size, 7u);
   std::string data(7, 'x');
   size = 7;

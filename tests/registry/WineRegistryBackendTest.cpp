@@ -27,8 +27,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using reg::KeyHandle;
 using px::StatusCode;
+using reg::KeyHandle;
 using reg::RootKey;
 using reg::WineRegistryBackend;
 
@@ -87,7 +87,8 @@ TEST_F(WineRegistryBackendTest, CreatingAKeyKeepsTheFileItsModeAndLeavesNoTempor
   KeyHandle key;
   ASSERT_TRUE(again.OpenKey(RootKey::kCurrentUser, kKey, false, &key).ok());
   uint32_t type, size;
-  EXPECT_EQ(again.QueryValue(key, "ProfileDir", &type, nullptr, &size).code(), px::StatusCode::kFileNotFound);
+  EXPECT_EQ(again.QueryValue(key, "ProfileDir", &type, nullptr, &size).code(),
+            px::StatusCode::kFileNotFound);
 }
 
 TEST_F(WineRegistryBackendTest, OpeningAndReadingLeaveTheFileUntouched) {
@@ -188,7 +189,8 @@ TEST_F(WineRegistryBackendTest, NoPrefixDirectoryMeansNoKey) {
     WriteText(prefix_ / "a-file", "");
     WineRegistryBackend backend(*px::Env::Default(), prefix.string());
     KeyHandle key;
-    EXPECT_EQ(backend.OpenKey(RootKey::kCurrentUser, kKey, true, &key).code(), px::StatusCode::kFileNotFound)
+    EXPECT_EQ(backend.OpenKey(RootKey::kCurrentUser, kKey, true, &key).code(),
+              px::StatusCode::kFileNotFound)
         << prefix;
     EXPECT_FALSE(fs::exists(prefix / "user.reg"));
   }
@@ -215,7 +217,8 @@ TEST_F(WineRegistryBackendTest, AMissingFileIsStartedWithWinesHeader) {
     WineRegistryBackend backend(*px::Env::Default(), prefix.path().string());
     KeyHandle key;
     // Opening without create, or the root, writes nothing.
-    EXPECT_EQ(backend.OpenKey(RootKey::kCurrentUser, kKey, false, &key).code(), px::StatusCode::kFileNotFound);
+    EXPECT_EQ(backend.OpenKey(RootKey::kCurrentUser, kKey, false, &key).code(),
+              px::StatusCode::kFileNotFound);
     EXPECT_TRUE(backend.OpenKey(RootKey::kCurrentUser, "", true, &key).ok());
     EXPECT_FALSE(fs::exists(prefix / "user.reg"));
 
@@ -383,7 +386,8 @@ TEST(WineRegistryBackendPrefixTest, ComesFromWinePrefixElseHome) {
     }
     setenv("HOME", c.home, 1);
     EXPECT_EQ(WineRegistryBackend::DefaultPrefixDir(), c.expected);
-    EXPECT_EQ(WineRegistryBackend(*px::Env::Default()).UserRegPath(), std::string(c.expected) + "/user.reg");
+    EXPECT_EQ(WineRegistryBackend(*px::Env::Default()).UserRegPath(),
+              std::string(c.expected) + "/user.reg");
   }
 }
 

@@ -64,7 +64,7 @@ class FaultInjectingEnv : public px::ForwardingEnv {
     uint64_t old_size = 0;            // kWrite: size before the write or truncation
     std::vector<uint8_t> new_bytes;   // kWrite: what was written
     std::optional<uint64_t> truncated_to;  // kWrite: a truncation, not a write
-    bool replaced = false;            // kRename: the target existed; old_bytes brings it back
+    bool replaced = false;                 // kRename: the target existed; old_bytes brings it back
   };
 
   // Counts one operation and says whether it may go ahead.

@@ -88,10 +88,11 @@ class RealWinePrefixTest : public testing::Test {
   void StartServer() {
     ASSERT_EQ(Shell("wineserver -p"), 0);
     server_started_ = true;
-    for (int i = 0; i < 300 && !reg::WineServerRunning(prefix_.string()); ++i) {
+    for (int i = 0; i < 300 && !reg::WineServerRunning(*px::Env::Default(), prefix_.string());
+         ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    ASSERT_TRUE(reg::WineServerRunning(prefix_.string()));
+    ASSERT_TRUE(reg::WineServerRunning(*px::Env::Default(), prefix_.string()));
   }
 
   testsupport::TempDir temp_;
@@ -101,7 +102,7 @@ class RealWinePrefixTest : public testing::Test {
 };
 
 TEST_F(RealWinePrefixTest, InTheProgramFolderThatPrefixsRegistryAndDrivesAreUsed) {
-  ASSERT_FALSE(reg::WineServerRunning(prefix_.string()));
+  ASSERT_FALSE(reg::WineServerRunning(*px::Env::Default(), prefix_.string()));
   EXPECT_EQ(CheckProfileDir(), psValid);
   EXPECT_EQ(ProfileDir, kValue);
   const std::optional<std::string> target =
@@ -193,7 +194,8 @@ TEST_F(RealWinePrefixTest, MessagesNameTheTablesFilesByTheWindowsPathTheyWereRea
 
 TEST_F(RealWinePrefixTest, WhileTheServerRunsTheLiveRegistryIsReadAndTheCreatedKeyLasts) {
   StartServer();
-  EXPECT_NE(dynamic_cast<reg::LiveWineRegistryBackend*>(reg::CreateDefaultRegistryBackend(*px::Env::Default()).get()),
+  EXPECT_NE(dynamic_cast<reg::LiveWineRegistryBackend*>(
+                reg::CreateDefaultRegistryBackend(*px::Env::Default()).get()),
             nullptr);
   // Each value is read at once, long before the server saves user.reg.
   struct Case {

@@ -72,8 +72,8 @@ class TenByteDir {
 class FailingSecondQuery : public reg::WineRegistryBackend {
  public:
   FailingSecondQuery() : WineRegistryBackend(*px::Env::Default()) {}
-  px::Status QueryValue(reg::KeyHandle key, const std::string& name, uint32_t* type,
-                        uint8_t* data, uint32_t* size) override {
+  px::Status QueryValue(reg::KeyHandle key, const std::string& name, uint32_t* type, uint8_t* data,
+                        uint32_t* size) override {
     if (data != nullptr) return px::Status(px::StatusCode::kIoError, "gestört");
     return WineRegistryBackend::QueryValue(key, name, type, data, size);
   }

@@ -54,26 +54,23 @@ bool ReadWholeFile(px::Env& env, const std::string& path, std::string* bytes) {
   px::StatusOr<uint64_t> size = (*file)->Size();
   if (!size.ok()) return false;
   bytes->resize(static_cast<size_t>(*size));
+  const std::span out(reinterpret_cast<uint8_t*>(bytes->data()), bytes->size());
   size_t got = 0;
-  if (!(*file)->ReadAt(0, std::span(reinterpret_cast<uint8_t*>(bytes->data()), bytes->size()), &got)
-           .ok()) {
-    return false;
-  }
+  if (!(*file)->ReadAt(0, out, &got).ok()) return false;
   bytes->resize(got);
   return true;
 }
 
 bool WriteWholeFile(px::Env& env, const std::string& path, const std::string& bytes) {
   px::StatusOr<std::unique_ptr<px::File>> file = env.Open(path, px::OpenMode::kCreateExclusive);
-  return file.ok() &&
-         (*file)->WriteAt(0, std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()))
-             .ok();
+  const std::span data(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  return file.ok() && (*file)->WriteAt(0, data).ok();
 }
 
 px::Status NoExchangeFolder() {
   return px::Status(px::StatusCode::kIoError,
-                   "Im temporären Ordner konnte kein Ordner für den Austausch mit Wine angelegt "
-                   "werden.");
+                    "Im temporären Ordner konnte kein Ordner für den Austausch mit Wine angelegt "
+                    "werden.");
 }
 
 }  // namespace
@@ -84,16 +81,19 @@ LiveWineRegistryBackend::LiveWineRegistryBackend(px::Env& env, std::string prefi
 px::Status LiveWineRegistryBackend::Export(const std::string& path, WineRegFile* values) const {
   ExchangeFolder folder(env_);
   if (!folder.ok()) return NoExchangeFolder();
-  const int code = RunWineProgram(
-      env_, prefix_dir_, {"reg", "export", "HKEY_CURRENT_USER\\" + path, folder.WindowsFile(), "/y"});
+  const int code =
+      RunWineProgram(env_, prefix_dir_,
+                     {"reg", "export", "HKEY_CURRENT_USER\\" + path, folder.WindowsFile(), "/y"});
   if (code < 0) {
-    return px::Status(px::StatusCode::kIoError, "Wine ließ sich für den Wine-Präfix '" + prefix_dir_ +
-                                            "' nicht starten oder antwortete nicht.");
+    return px::Status(px::StatusCode::kIoError, "Wine ließ sich für den Wine-Präfix '" +
+                                                    prefix_dir_ +
+                                                    "' nicht starten oder antwortete nicht.");
   }
   std::string bytes;
   if (code != 0 || !ReadWholeFile(env_, folder.File(), &bytes)) {
-    return px::Status(px::StatusCode::kFileNotFound, "Wine kennt den Schlüssel '" + path +
-                                             "' im Wine-Präfix '" + prefix_dir_ + "' nicht.");
+    return px::Status(
+        px::StatusCode::kFileNotFound,
+        "Wine kennt den Schlüssel '" + path + "' im Wine-Präfix '" + prefix_dir_ + "' nicht.");
   }
   return ReadRegExport(bytes, folder.File(), path, values);
 }
@@ -104,14 +104,14 @@ px::Status LiveWineRegistryBackend::CreateEmptyKey(const std::string& path) cons
   if (!WriteWholeFile(env_, folder.File(), RegImportOfEmptyKey(path))) return NoExchangeFolder();
   if (RunWineProgram(env_, prefix_dir_, {"reg", "import", folder.WindowsFile()}) != 0) {
     return px::Status(px::StatusCode::kIoError, "Wine konnte den Schlüssel '" + path +
-                                            "' im Wine-Präfix '" + prefix_dir_ +
-                                            "' nicht anlegen.");
+                                                    "' im Wine-Präfix '" + prefix_dir_ +
+                                                    "' nicht anlegen.");
   }
   return px::Status::Ok();
 }
 
 px::Status LiveWineRegistryBackend::OpenKey(RootKey root, const std::string& path, bool create,
-                                           KeyHandle* key) {
+                                            KeyHandle* key) {
   if (root != RootKey::kCurrentUser) {
     return px::Status(px::StatusCode::kFileNotFound, "Wine hält hier nur HKEY_CURRENT_USER.");
   }
@@ -133,28 +133,29 @@ px::Status LiveWineRegistryBackend::OpenKey(RootKey root, const std::string& pat
 }
 
 px::Status LiveWineRegistryBackend::OpenSavedCopy(RootKey root, const std::string& path,
-                                                 KeyHandle* key) {
+                                                  KeyHandle* key) {
   saved_copy_ = std::make_unique<WineRegistryBackend>(env_, prefix_dir_);
   px::Status result = saved_copy_->OpenKey(root, path, false, key);
   if (result.code() != px::StatusCode::kFileNotFound) return result;
   return px::Status(px::StatusCode::kFileNotFound,
-                   "Wine antwortet für den Wine-Präfix '" + prefix_dir_ +
-                       "' nicht, und in seiner gespeicherten Registrierung fehlt der Schlüssel '" +
-                       path + "'; solange Wine läuft, kann er nicht angelegt werden.");
+                    "Wine antwortet für den Wine-Präfix '" + prefix_dir_ +
+                        "' nicht, und in seiner gespeicherten Registrierung fehlt der Schlüssel '" +
+                        path + "'; solange Wine läuft, kann er nicht angelegt werden.");
 }
 
 px::Status LiveWineRegistryBackend::QueryValue(KeyHandle key, const std::string& name,
-                                              uint32_t* type, uint8_t* data, uint32_t* size) {
+                                               uint32_t* type, uint8_t* data, uint32_t* size) {
   if (saved_copy_) return saved_copy_->QueryValue(key, name, type, data, size);
   const auto open_key = open_keys_.find(key);
   if (open_key == open_keys_.end()) {
-    return px::Status(px::StatusCode::kInvalidValue, "Der Registrierungsschlüssel ist nicht geöffnet.");
+    return px::Status(px::StatusCode::kInvalidValue,
+                      "Der Registrierungsschlüssel ist nicht geöffnet.");
   }
   const OpenKeyState& state = open_key->second;
   const WineRegValue* value = state.values.FindValue(state.path, name);
   if (value == nullptr) {
     return px::Status(px::StatusCode::kFileNotFound,
-                     "Der Wert '" + name + "' fehlt im Schlüssel '" + state.path + "'.");
+                      "Der Wert '" + name + "' fehlt im Schlüssel '" + state.path + "'.");
   }
   return HandOutValue(*value, name, type, data, size);
 }

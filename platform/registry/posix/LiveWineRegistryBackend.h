@@ -34,7 +34,7 @@ class LiveWineRegistryBackend : public RegistryBackend {
 
   px::Status OpenKey(RootKey root, const std::string& path, bool create, KeyHandle* key) override;
   px::Status QueryValue(KeyHandle key, const std::string& name, uint32_t* type, uint8_t* data,
-                       uint32_t* size) override;
+                        uint32_t* size) override;
   void CloseKey(KeyHandle key) override;
 
  private:

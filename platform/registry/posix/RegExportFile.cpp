@@ -11,8 +11,8 @@ constexpr std::string_view kHeader = "Windows Registry Editor Version 5.00";
 constexpr std::string_view kRoot = "HKEY_CURRENT_USER\\";
 
 px::Status Damaged(const std::string& file_name, const std::string& why) {
-  return px::Status(px::StatusCode::kCorrupt, "Die von Wine ausgegebene Registrierungsdatei '" + file_name +
-                                          "' ist unverständlich: " + why + ".");
+  return px::Status(px::StatusCode::kCorrupt, "Die von Wine ausgegebene Registrierungsdatei '" +
+                                                  file_name + "' ist unverständlich: " + why + ".");
 }
 
 std::u16string FromUtf16Le(std::string_view bytes) {
@@ -27,7 +27,7 @@ std::u16string FromUtf16Le(std::string_view bytes) {
 }  // namespace
 
 px::Status ReadRegExport(const std::string& bytes, const std::string& file_name,
-                        const std::string& key_path, WineRegFile* out) {
+                         const std::string& key_path, WineRegFile* out) {
   if (bytes.size() < 2 || bytes[0] != '\xff' || bytes[1] != '\xfe' || bytes.size() % 2 != 0) {
     return Damaged(file_name, "kein UTF-16-Text");
   }

@@ -13,7 +13,7 @@ namespace reg {
 // user.reg uses too. `key_path` (below HKEY_CURRENT_USER) is the key that
 // was exported; its values are then in *out. kDamaged for anything else.
 px::Status ReadRegExport(const std::string& bytes, const std::string& file_name,
-                        const std::string& key_path, WineRegFile* out);
+                         const std::string& key_path, WineRegFile* out);
 
 // The bytes of a file for `reg import` that creates the empty key `key_path`
 // below HKEY_CURRENT_USER (and its parents) and sets no value.

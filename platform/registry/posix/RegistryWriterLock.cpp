@@ -31,9 +31,9 @@ px::Status RegistryWriterLock::Acquire() {
     if (errno != EWOULDBLOCK) return px::Status::Ok();  // no locks here: as before
     if (env_.MonotonicNow() > deadline) {
       return px::Status(px::StatusCode::kLocked,
-                       "Ein anderes Programm ändert seit Sekunden die Registrierung im "
-                       "Wine-Präfix '" +
-                           prefix_dir_ + "'; sie bleibt, wie sie ist.");
+                        "Ein anderes Programm ändert seit Sekunden die Registrierung im "
+                        "Wine-Präfix '" +
+                            prefix_dir_ + "'; sie bleibt, wie sie ist.");
     }
     env_.SleepFor(std::chrono::milliseconds(2));
   }

@@ -7,7 +7,7 @@
 namespace reg {
 
 px::Status HandOutValue(const WineRegValue& value, const std::string& name, uint32_t* type,
-                       uint8_t* data, uint32_t* size) {
+                        uint8_t* data, uint32_t* size) {
   std::string bytes;
   if (value.type == kRegSz || value.type == kRegExpandSz || value.type == kRegMultiSz) {
     // The narrow API hands out text in the program's code page: UTF-8 here.
@@ -25,7 +25,8 @@ px::Status HandOutValue(const WineRegValue& value, const std::string& name, uint
   if (data != nullptr) {
     if (*size < needed) {
       *size = needed;
-      return px::Status(px::StatusCode::kInvalidValue, "Der Puffer für den Wert '" + name + "' ist zu klein.");
+      return px::Status(px::StatusCode::kInvalidValue,
+                        "Der Puffer für den Wert '" + name + "' ist zu klein.");
     }
     std::memcpy(data, bytes.data(), bytes.size());
   }

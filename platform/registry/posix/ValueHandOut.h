@@ -13,6 +13,6 @@ namespace reg {
 // their NULs, other types as stored; kMoreData with the size needed when
 // `data` is too small; only *type and *size when `data` is null.
 px::Status HandOutValue(const WineRegValue& value, const std::string& name, uint32_t* type,
-                       uint8_t* data, uint32_t* size);
+                        uint8_t* data, uint32_t* size);
 
 }  // namespace reg

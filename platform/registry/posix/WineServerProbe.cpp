@@ -4,22 +4,25 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 namespace reg {
 namespace {
 
 // The name of the server's folder that Debian's Wine writes into the prefix.
-std::string DebianServerFolderName(const std::string& prefix_dir) {
-  const int fd = ::open((prefix_dir + "/wineserver").c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
-  if (fd < 0) return "";
-  char buffer[256];
-  const ssize_t size = ::read(fd, buffer, sizeof buffer);
-  ::close(fd);
-  if (size <= 0 || size == sizeof buffer) return "";
-  std::string name(buffer, static_cast<size_t>(size));
+std::string DebianServerFolderName(px::Env& env, const std::string& prefix_dir) {
+  // The Env opens a regular file only, so nothing in its place makes us wait.
+  px::StatusOr<std::unique_ptr<px::File>> file =
+      env.Open(prefix_dir + "/wineserver", px::OpenMode::kRead);
+  if (!file.ok()) return "";
+  uint8_t buffer[256];
+  size_t size = 0;
+  if (!(*file)->ReadAt(0, buffer, &size).ok() || size == 0 || size == sizeof buffer) return "";
+  std::string name(reinterpret_cast<const char*>(buffer), size);
   while (!name.empty() && (name.back() == '\n' || name.back() == '\r')) name.pop_back();
   if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) return "";
   return name;
@@ -42,7 +45,7 @@ bool LockedByAServer(const std::string& server_dir) {
 
 }  // namespace
 
-bool WineServerRunning(const std::string& prefix_dir) {
+bool WineServerRunning(px::Env& env, const std::string& prefix_dir) {
   struct stat prefix;
   if (prefix_dir.empty() || ::stat(prefix_dir.c_str(), &prefix) != 0) return false;
   char server[64];
@@ -51,7 +54,7 @@ bool WineServerRunning(const std::string& prefix_dir) {
                 static_cast<unsigned long long>(prefix.st_ino));
 
   std::vector<std::string> folders;
-  if (const std::string debian = DebianServerFolderName(prefix_dir); !debian.empty()) {
+  if (const std::string debian = DebianServerFolderName(env, prefix_dir); !debian.empty()) {
     const char* tmp = std::getenv("TMPDIR");
     if (tmp != nullptr && *tmp == '/') folders.push_back(std::string(tmp) + "/" + debian);
     folders.push_back("/tmp/" + debian);

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "platform/paradox/env/Env.h"
+
 namespace reg {
 
 // Whether a Wine server holds the registry of the prefix `prefix_dir` now.
@@ -14,6 +16,7 @@ namespace reg {
 // or, in Debian's Wine, in the temporary folder whose name the prefix's file
 // "wineserver" holds. The server keeps a socket there and a lock on the file
 // "lock" while it runs; a socket left behind by a killed server holds no lock.
-bool WineServerRunning(const std::string& prefix_dir);
+// The prefix's file "wineserver" is read through `env`.
+bool WineServerRunning(px::Env& env, const std::string& prefix_dir);
 
 }  // namespace reg

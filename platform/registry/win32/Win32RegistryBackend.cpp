@@ -26,14 +26,15 @@ px::Status FromSystem(LONG error, const std::string& what) {
     case ERROR_MORE_DATA:
       return px::Status(px::StatusCode::kInvalidValue, "Der Puffer für " + what + " ist zu klein.");
     case ERROR_INVALID_HANDLE:
-      return px::Status(px::StatusCode::kInvalidValue, "Der Registrierungsschlüssel ist nicht geöffnet.");
+      return px::Status(px::StatusCode::kInvalidValue,
+                        "Der Registrierungsschlüssel ist nicht geöffnet.");
     case ERROR_BAD_PATHNAME:
     case ERROR_INVALID_PARAMETER:
       return px::Status(px::StatusCode::kInvalidValue, "Ungültiger Name für " + what + ".");
     default:
       return px::Status(px::StatusCode::kIoError,
-                       "Registrierungsfehler bei " + what + " (" +
-                           px::WindowsErrorText(static_cast<unsigned long>(error)) + ").");
+                        "Registrierungsfehler bei " + what + " (" +
+                            px::WindowsErrorText(static_cast<unsigned long>(error)) + ").");
   }
 }
 
@@ -57,7 +58,7 @@ bool IsText(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ || type
 // because the narrow one would give text in the ANSI code page, which the
 // rest of the program (file names included) does not speak.
 px::Status FetchValue(HKEY key, const std::wstring& name, DWORD* type, std::string* data,
-                     const std::string& what) {
+                      const std::string& what) {
   std::vector<BYTE> raw;
   while (true) {
     DWORD size = 0;
@@ -83,7 +84,7 @@ px::Status FetchValue(HKEY key, const std::wstring& name, DWORD* type, std::stri
 }  // namespace
 
 px::Status Win32RegistryBackend::OpenKey(RootKey root, const std::string& path, bool create,
-                                        KeyHandle* key) {
+                                         KeyHandle* key) {
   const std::wstring wide_path = Wide(path);
   HKEY opened = nullptr;
   LONG error;
@@ -101,7 +102,7 @@ px::Status Win32RegistryBackend::OpenKey(RootKey root, const std::string& path, 
 }
 
 px::Status Win32RegistryBackend::QueryValue(KeyHandle key, const std::string& name, uint32_t* type,
-                                           uint8_t* data, uint32_t* size) {
+                                            uint8_t* data, uint32_t* size) {
   const std::string what = "den Wert '" + name + "'";
   DWORD system_type = REG_NONE;
   std::string stored;

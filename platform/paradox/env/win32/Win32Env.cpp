@@ -102,7 +102,8 @@ class Win32Env : public Env {
     if (Identity(path, &identity)) {
       info.links = identity.nNumberOfLinks;
       info.volume = identity.dwVolumeSerialNumber;
-      info.file_id = (static_cast<uint64_t>(identity.nFileIndexHigh) << 32) | identity.nFileIndexLow;
+      info.file_id =
+          (static_cast<uint64_t>(identity.nFileIndexHigh) << 32) | identity.nFileIndexLow;
     }
     return info;
   }
@@ -111,7 +112,9 @@ class Win32Env : public Env {
   // read-only attribute; the folder's access rules apply to a new file anyway.
   Status CopyPermissions(const std::string& from, const std::string& to) override {
     const DWORD source = Attributes(from);
-    if (source == INVALID_FILE_ATTRIBUTES) return SystemErrorStatus(GetLastError(), from, "gelesen");
+    if (source == INVALID_FILE_ATTRIBUTES) {
+      return SystemErrorStatus(GetLastError(), from, "gelesen");
+    }
     const auto wide = ToWide(to);
     if (!wide) return InvalidNameStatus(to);
     const DWORD target = GetFileAttributesW(wide->c_str());
