@@ -128,6 +128,53 @@ TEST(RecordCodecTest, RefusedValuesLeaveTheFieldUnchanged) {
   }
 }
 
+TEST(RecordCodecTest, EmptyValuesAreStoredAsBlank) {
+  struct Case {
+    FieldDescriptor field;
+    FieldValue value;
+  };
+  // Paradox cannot tell an empty value from a blank one, so neither can the bytes.
+  const std::vector<Case> cases = {
+      {Field(FieldType::kAlpha, 10), FieldValue::Text("")},
+      {Field(FieldType::kMemo, 20), FieldValue::Text("")},
+      {Field(FieldType::kBytes, 4), FieldValue::Bytes({})},
+      {Field(FieldType::kGraphic, 14), FieldValue::Bytes({})},
+  };
+  for (const Case& c : cases) {
+    OneField f(c.field);
+    ASSERT_TRUE(f.Encode(c.value).ok()) << FieldTypeLetter(c.field.type);
+    EXPECT_EQ(f.bytes, std::vector<uint8_t>(c.field.length, 0)) << FieldTypeLetter(c.field.type);
+    EXPECT_TRUE(f.Decode()->is_null()) << FieldTypeLetter(c.field.type);
+  }
+}
+
+TEST(RecordCodecTest, FieldBytesOfAnotherLengthThanTheFieldAreRefused) {
+  OneField f(Field(FieldType::kShort, 2));
+  std::vector<uint8_t> three(3, 0xEE);
+  const Status status = f.codec.EncodeFieldBytes(0, FieldValue::Integer(1), three);
+  EXPECT_EQ(status.code(), StatusCode::kInvalidValue);
+  EXPECT_EQ(status.message(),
+            "Ungültiger Wert für Feld 'Feld' der Tabelle 't.db': falsche Feldlänge.");
+  EXPECT_EQ(three, std::vector<uint8_t>(3, 0xEE));
+}
+
+// No field a header describes is this long, but the codec must not depend on
+// that for the room it checks a value in.
+TEST(RecordCodecTest, AFieldLongerThanAnyHeaderDescribesIsEncodedAndRefusedAlike) {
+  FieldDescriptor wide;
+  wide.type = FieldType::kAlpha;
+  wide.length = 300;
+  OneField f(wide);
+  const std::string text(299, 'x');
+  ASSERT_TRUE(f.Encode(FieldValue::Text(text)).ok());
+  EXPECT_EQ(f.Decode().value(), FieldValue::Text(text));
+  const std::vector<uint8_t> before = f.bytes;
+  const Status status = f.Encode(FieldValue::Text(std::string(301, 'x')));
+  EXPECT_EQ(status.message(),
+            "Ungültiger Wert für Feld 'Feld' der Tabelle 't.db': 301 Zeichen, erlaubt sind 300.");
+  EXPECT_EQ(f.bytes, before);
+}
+
 TEST(RecordCodecTest, DecodesStoredBytesFromRealTables) {
   struct Case {
     FieldDescriptor field;
