@@ -22,9 +22,9 @@ std::string_view AsChars(std::span<const uint8_t> bytes) {
 
 // The range of a flipped integer field: the most negative value of the width
 // would encode as all zeros, which means blank.
-bool FitsFlipped(int64_t v, size_t width) {
+bool FitsFlipped(int64_t number, size_t width) {
   const int64_t max = (int64_t{1} << (8 * width - 1)) - 1;
-  return v >= -max && v <= max;
+  return number >= -max && number <= max;
 }
 
 bool KindFits(FieldType type, FieldValue::Kind kind) {
@@ -177,13 +177,13 @@ RecordCodec::RecordCodec(std::vector<FieldDescriptor> fields, std::vector<std::s
   }
 }
 
-Status RecordCodec::Invalid(size_t i, const std::string& why) const {
-  return Status(StatusCode::kInvalidValue, "Ungültiger Wert für Feld '" + names_[i] +
+Status RecordCodec::Invalid(size_t field_index, const std::string& why) const {
+  return Status(StatusCode::kInvalidValue, "Ungültiger Wert für Feld '" + names_[field_index] +
                                                "' der Tabelle '" + path_ + "': " + why + ".");
 }
 
-Status RecordCodec::Corrupt(size_t i, const std::string& why) const {
-  return Status(StatusCode::kCorrupt, "Feld '" + names_[i] + "' der Tabelle '" + path_ +
+Status RecordCodec::Corrupt(size_t field_index, const std::string& why) const {
+  return Status(StatusCode::kCorrupt, "Feld '" + names_[field_index] + "' der Tabelle '" + path_ +
                                           "' ist beschädigt: " + why + ".");
 }
 
@@ -440,85 +440,125 @@ Status RecordCodec::DecodeBlob(size_t i, std::span<const uint8_t> bytes, FieldVa
   return Set(out, FieldValue::Bytes(std::move(data)));
 }
 
-Status RecordCodec::Encode(size_t i, const FieldValue& value, std::span<uint8_t> record) const {
-  const FieldDescriptor& f = fields_[i];
-  if (record.size() < f.offset + f.length) return Invalid(i, "der Datensatz ist zu kurz");
-  return EncodeFieldBytes(i, value, record.subspan(f.offset, f.length));
+Status RecordCodec::Encode(size_t field_index, const FieldValue& value,
+                           std::span<uint8_t> record) const {
+  const FieldDescriptor& field = fields_[field_index];
+  if (record.size() < field.offset + field.length) {
+    return Invalid(field_index, "der Datensatz ist zu kurz");
+  }
+  return EncodeFieldBytes(field_index, value, record.subspan(field.offset, field.length));
 }
 
-Status RecordCodec::EncodeFieldBytes(size_t i, const FieldValue& value,
+namespace {
+
+void EncodeLogical(bool value, std::span<uint8_t> bytes) {
+  std::fill(bytes.begin(), bytes.end(), 0);
+  if (!bytes.empty()) bytes[0] = value ? 0x81 : 0x80;
+}
+
+}  // namespace
+
+Status RecordCodec::EncodeFieldBytes(size_t field_index, const FieldValue& value,
                                      std::span<uint8_t> bytes) const {
-  const FieldDescriptor& f = fields_[i];
-  if (bytes.size() != f.length) return Invalid(i, "falsche Feldlänge");
+  const FieldDescriptor& field = fields_[field_index];
+  if (bytes.size() != field.length) return Invalid(field_index, "falsche Feldlänge");
   if (value.is_null()) {
     std::fill(bytes.begin(), bytes.end(), 0);
     return Status::Ok();
   }
-  if (!KindFits(f.type, value.kind())) return Invalid(i, "der Wert passt nicht zum Feldtyp");
-  switch (f.type) {
-    // Numbers are checked whole before a byte is written, so they need no
-    // scratch copy; a bulk load encodes millions of them.
+  if (!KindFits(field.type, value.kind())) {
+    return Invalid(field_index, "der Wert passt nicht zum Feldtyp");
+  }
+  // Numbers are checked whole before a byte is written, so they need no
+  // scratch copy; a bulk load encodes millions of them.
+  switch (field.type) {
     case FieldType::kShort:
     case FieldType::kLong:
     case FieldType::kAutoIncrement:
     case FieldType::kDate:
-    case FieldType::kTime: {
-      const int64_t v = value.integer();
-      if (!FitsFlipped(v, f.length)) return Invalid(i, "die Zahl liegt außerhalb des Bereichs");
-      if (f.type == FieldType::kTime && (v < 0 || v >= kMillisecondsPerDay)) {
-        return Invalid(i, "keine Uhrzeit zwischen 00:00 und 24:00");
-      }
-      EncodeFlippedInt(v, bytes);
-      return Status::Ok();
-    }
+    case FieldType::kTime:
+      return EncodeInteger(field_index, value.integer(), bytes);
     case FieldType::kCurrency:
     case FieldType::kNumber:
-    case FieldType::kTimestamp: {
-      const double v = value.number();
-      if (!std::isfinite(v)) return Invalid(i, "keine endliche Zahl");
-      // A descriptor of another length than 8 gets the leading bytes, or
-      // zeros after them.
-      uint8_t encoded[8];
-      EncodeFlippedDouble(v, encoded);
-      const size_t kept = std::min(bytes.size(), sizeof encoded);
-      std::copy_n(encoded, kept, bytes.begin());
-      std::fill(bytes.begin() + static_cast<ptrdiff_t>(kept), bytes.end(), 0);
-      return Status::Ok();
-    }
+    case FieldType::kTimestamp:
+      return EncodeDouble(field_index, value.number(), bytes);
     case FieldType::kLogical:
-      std::fill(bytes.begin(), bytes.end(), 0);
-      if (!bytes.empty()) bytes[0] = value.logical() ? 0x81 : 0x80;
+      EncodeLogical(value.logical(), bytes);
       return Status::Ok();
     default:
-      break;
+      return EncodeThroughScratch(field_index, value, bytes);
   }
+}
 
-  // Everything else is checked into a scratch copy first so that a refused
-  // value leaves the record as it was; on the stack for the field lengths
-  // there are.
+Status RecordCodec::EncodeInteger(size_t field_index, int64_t number,
+                                  std::span<uint8_t> bytes) const {
+  if (!FitsFlipped(number, bytes.size())) {
+    return Invalid(field_index, "die Zahl liegt außerhalb des Bereichs");
+  }
+  if (fields_[field_index].type == FieldType::kTime &&
+      (number < 0 || number >= kMillisecondsPerDay)) {
+    return Invalid(field_index, "keine Uhrzeit zwischen 00:00 und 24:00");
+  }
+  EncodeFlippedInt(number, bytes);
+  return Status::Ok();
+}
+
+Status RecordCodec::EncodeDouble(size_t field_index, double number,
+                                 std::span<uint8_t> bytes) const {
+  if (!std::isfinite(number)) return Invalid(field_index, "keine endliche Zahl");
+  // A descriptor of another length than 8 gets the leading bytes, or
+  // zeros after them.
+  uint8_t encoded[8];
+  EncodeFlippedDouble(number, encoded);
+  const size_t kept = std::min(bytes.size(), sizeof encoded);
+  std::copy_n(encoded, kept, bytes.begin());
+  std::fill(bytes.begin() + static_cast<ptrdiff_t>(kept), bytes.end(), 0);
+  return Status::Ok();
+}
+
+Status RecordCodec::EncodeThroughScratch(size_t field_index, const FieldValue& value,
+                                         std::span<uint8_t> bytes) const {
+  // On the stack for the field lengths there are.
   std::array<uint8_t, 256> small;
   std::vector<uint8_t> large;
-  std::span<uint8_t> out;
-  if (f.length <= small.size()) {
-    out = std::span(small).first(f.length);
-    std::fill(out.begin(), out.end(), 0);
+  std::span<uint8_t> scratch;
+  if (bytes.size() <= small.size()) {
+    scratch = std::span(small).first(bytes.size());
+    std::fill(scratch.begin(), scratch.end(), 0);
   } else {
-    large.assign(f.length, 0);
-    out = large;
+    large.assign(bytes.size(), 0);
+    scratch = large;
   }
-  switch (f.type) {
-    case FieldType::kAlpha: {
-      if (value.text().empty()) break;  // Paradox cannot tell "" from blank
-      const auto length = code_page_->FromUtf8(value.text(), out);
-      if (!length) return Invalid(i, "ein Zeichen fehlt im Zeichensatz der Tabelle");
-      // Only U+0000 becomes a NUL byte.
-      if (value.text().find('\0') != std::string::npos) return Invalid(i, "Nullzeichen im Text");
-      if (*length > f.length) {
-        return Invalid(i, std::to_string(*length) + " Zeichen, erlaubt sind " +
-                              std::to_string(f.length));
+  PX_RETURN_IF_ERROR(EncodeIntoBlank(field_index, value, scratch));
+  std::copy(scratch.begin(), scratch.end(), bytes.begin());
+  return Status::Ok();
+}
+
+Status RecordCodec::EncodeIntoBlank(size_t field_index, const FieldValue& value,
+                                    std::span<uint8_t> blank) const {
+  const FieldDescriptor& field = fields_[field_index];
+  switch (field.type) {
+    case FieldType::kAlpha:
+      return EncodeAlpha(field_index, value.text(), blank);
+    case FieldType::kBcd:
+      if (!EncodeBcd(value.bcd(), field.size_byte, std::span<uint8_t, 17>(blank.data(), 17))) {
+        return Invalid(field_index, "keine Dezimalzahl mit höchstens " +
+                                        std::to_string(field.size_byte) + " Nachkommastellen");
       }
-      break;
-    }
+      return Status::Ok();
+    case FieldType::kBytes:
+      if (value.bytes().size() > blank.size()) {
+        return Invalid(field_index, std::to_string(value.bytes().size()) + " Bytes, erlaubt sind " +
+                                        std::to_string(blank.size()));
+      }
+      std::copy(value.bytes().begin(), value.bytes().end(), blank.begin());
+      return Status::Ok();
+    case FieldType::kMemo:
+    case FieldType::kBlob:
+    case FieldType::kFormattedMemo:
+    case FieldType::kOle:
+    case FieldType::kGraphic:
+      return EncodeBlobLeader(field_index, value, blank);
     case FieldType::kShort:
     case FieldType::kLong:
     case FieldType::kAutoIncrement:
@@ -528,51 +568,48 @@ Status RecordCodec::EncodeFieldBytes(size_t i, const FieldValue& value,
     case FieldType::kNumber:
     case FieldType::kTimestamp:
     case FieldType::kLogical:
-      break;  // encoded above
-    case FieldType::kBcd:
-      if (!EncodeBcd(value.bcd(), f.size_byte, std::span<uint8_t, 17>(out.data(), 17))) {
-        return Invalid(i, "keine Dezimalzahl mit höchstens " + std::to_string(f.size_byte) +
-                              " Nachkommastellen");
-      }
-      break;
-    case FieldType::kBytes: {
-      const auto& data = value.bytes();
-      if (data.size() > f.length) {
-        return Invalid(
-            i, std::to_string(data.size()) + " Bytes, erlaubt sind " + std::to_string(f.length));
-      }
-      std::copy(data.begin(), data.end(), out.begin());
-      break;
-    }
-    case FieldType::kMemo:
-    case FieldType::kBlob:
-    case FieldType::kFormattedMemo:
-    case FieldType::kOle:
-    case FieldType::kGraphic: {
-      std::string text_bytes;
-      std::span<const uint8_t> data;
-      if (IsTextBlobType(f.type)) {
-        auto encoded = code_page_->FromUtf8(value.text());
-        if (!encoded) return Invalid(i, "ein Zeichen fehlt im Zeichensatz der Tabelle");
-        text_bytes = std::move(*encoded);
-        data = {reinterpret_cast<const uint8_t*>(text_bytes.data()), text_bytes.size()};
-      } else {
-        data = value.bytes();
-      }
-      if (data.empty()) break;
-      const size_t leader = f.length - BlobReference::kSize;
-      if (data.size() > leader) {
-        return Status(StatusCode::kUnsupported,
-                      "Der Wert für Feld '" + names_[i] + "' der Tabelle '" + path_ +
-                          "' ist länger als der Feldvorspann; BLOB-Daten in der .MB-Datei "
-                          "werden noch nicht geschrieben.");
-      }
-      std::copy(data.begin(), data.end(), out.begin());
-      StoreLe32(out.data() + leader + 4, static_cast<uint32_t>(data.size()));
-      break;
-    }
+      break;  // written in place, never through the scratch copy
   }
-  std::copy(out.begin(), out.end(), bytes.begin());
+  return Status::Ok();
+}
+
+Status RecordCodec::EncodeAlpha(size_t field_index, const std::string& text,
+                                std::span<uint8_t> blank) const {
+  if (text.empty()) return Status::Ok();  // Paradox cannot tell "" from blank
+  const auto length = code_page_->FromUtf8(text, blank);
+  if (!length) return Invalid(field_index, "ein Zeichen fehlt im Zeichensatz der Tabelle");
+  // Only U+0000 becomes a NUL byte.
+  if (text.find('\0') != std::string::npos) return Invalid(field_index, "Nullzeichen im Text");
+  if (*length > blank.size()) {
+    return Invalid(field_index, std::to_string(*length) + " Zeichen, erlaubt sind " +
+                                    std::to_string(blank.size()));
+  }
+  return Status::Ok();
+}
+
+Status RecordCodec::EncodeBlobLeader(size_t field_index, const FieldValue& value,
+                                     std::span<uint8_t> blank) const {
+  const FieldDescriptor& field = fields_[field_index];
+  std::string text_bytes;
+  std::span<const uint8_t> data;
+  if (IsTextBlobType(field.type)) {
+    auto encoded = code_page_->FromUtf8(value.text());
+    if (!encoded) return Invalid(field_index, "ein Zeichen fehlt im Zeichensatz der Tabelle");
+    text_bytes = std::move(*encoded);
+    data = {reinterpret_cast<const uint8_t*>(text_bytes.data()), text_bytes.size()};
+  } else {
+    data = value.bytes();
+  }
+  if (data.empty()) return Status::Ok();
+  const size_t leader = field.length - BlobReference::kSize;
+  if (data.size() > leader) {
+    return Status(StatusCode::kUnsupported,
+                  "Der Wert für Feld '" + names_[field_index] + "' der Tabelle '" + path_ +
+                      "' ist länger als der Feldvorspann; BLOB-Daten in der .MB-Datei "
+                      "werden noch nicht geschrieben.");
+  }
+  std::copy(data.begin(), data.end(), blank.begin());
+  StoreLe32(blank.data() + leader + 4, static_cast<uint32_t>(data.size()));
   return Status::Ok();
 }
 

@@ -55,8 +55,9 @@ class RecordCodec {
   // field cannot hold it (a character its code page lacks, too long, out of
   // range); the record is left unchanged then. BLOB values are written only
   // when they fit the leader (placing them in the .MB is the writer's job).
-  Status Encode(size_t i, const FieldValue& value, std::span<uint8_t> record) const;
-  Status EncodeFieldBytes(size_t i, const FieldValue& value, std::span<uint8_t> bytes) const;
+  Status Encode(size_t field_index, const FieldValue& value, std::span<uint8_t> record) const;
+  Status EncodeFieldBytes(size_t field_index, const FieldValue& value,
+                          std::span<uint8_t> bytes) const;
 
   static BlobReference ReadBlobReference(const FieldDescriptor& field,
                                          std::span<const uint8_t> bytes);
@@ -92,8 +93,24 @@ class RecordCodec {
   Status DecodeValue(size_t i, std::span<const uint8_t> bytes, FieldValue* out) const;
   // Memo, BLOB, OLE and graphic fields: the leader or the .MB.
   Status DecodeBlob(size_t i, std::span<const uint8_t> bytes, FieldValue* out) const;
-  Status Invalid(size_t i, const std::string& why) const;
-  Status Corrupt(size_t i, const std::string& why) const;
+  Status Invalid(size_t field_index, const std::string& why) const;
+  Status Corrupt(size_t field_index, const std::string& why) const;
+
+  // Numbers straight into the field's own bytes: checked whole before a byte
+  // is written.
+  Status EncodeInteger(size_t field_index, int64_t number, std::span<uint8_t> bytes) const;
+  Status EncodeDouble(size_t field_index, double number, std::span<uint8_t> bytes) const;
+  // The types that are checked while they are written go into a zeroed
+  // scratch copy of the field, which replaces the field's bytes only once the
+  // value is accepted.
+  Status EncodeThroughScratch(size_t field_index, const FieldValue& value,
+                              std::span<uint8_t> bytes) const;
+  Status EncodeIntoBlank(size_t field_index, const FieldValue& value,
+                         std::span<uint8_t> blank) const;
+  Status EncodeAlpha(size_t field_index, const std::string& text, std::span<uint8_t> blank) const;
+  // Memo, BLOB, OLE and graphic values that fit the field's leader.
+  Status EncodeBlobLeader(size_t field_index, const FieldValue& value,
+                          std::span<uint8_t> blank) const;
 
   std::vector<FieldDescriptor> fields_;
   std::vector<FieldLayout> layouts_;  // one per field
