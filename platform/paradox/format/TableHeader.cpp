@@ -318,87 +318,124 @@ Status TableHeader::Validate(uint64_t file_size, const std::string& path) const 
   return ValidateCounts(*this, file_size, path);
 }
 
-Status TableHeader::ValidateLayout(uint64_t file_size, const std::string& path) const {
-  if (extent.bytes_given < kMinimumBytes || file_size < kMinimumBytes) {
+namespace {
+
+// Whether the file is a table at all; kNotATable when it is none.
+Status ValidateFileKind(const TableHeader& header, uint64_t file_size, const std::string& path) {
+  if (header.extent.bytes_given < TableHeader::kMinimumBytes ||
+      file_size < TableHeader::kMinimumBytes) {
     return NotATable(path, "die Datei ist kürzer als ein Tabellenkopf");
   }
   TableLevel known_level;
-  if (!LevelFromVersionByte(version_id, &known_level)) {
-    return NotATable(path, "unbekannte Versionskennung " + std::to_string(version_id));
+  if (!LevelFromVersionByte(header.version_id, &known_level)) {
+    return NotATable(path, "unbekannte Versionskennung " + std::to_string(header.version_id));
   }
-  if (file_type == 1 || (file_type >= 3 && file_type <= 8)) {
+  if (header.file_type == 1 || (header.file_type >= 3 && header.file_type <= 8)) {
     return NotATable(path, "die Datei ist eine Indexdatei");
   }
-  if (file_type != 0 && file_type != 2) {
-    return NotATable(path, "unbekannter Dateityp " + std::to_string(file_type));
+  if (header.file_type != 0 && header.file_type != 2) {
+    return NotATable(path, "unbekannter Dateityp " + std::to_string(header.file_type));
   }
-  if (header_size < FixedEnd(level)) {
-    return Corrupt(path, "Kopfgröße " + std::to_string(header_size) + " ist zu klein");
+  return Status::Ok();
+}
+
+// The header's own size against the file and the bytes read, then the block
+// and record sizes it declares.
+Status ValidateSizes(const TableHeader& header, uint64_t file_size, const std::string& path) {
+  if (header.header_size < FixedEnd(header.level)) {
+    return Corrupt(path, "Kopfgröße " + std::to_string(header.header_size) + " ist zu klein");
   }
-  if (header_size > file_size) {
+  if (header.header_size > file_size) {
     return Corrupt(path, "die Datei ist kürzer als ihr Kopf (" + std::to_string(file_size) +
-                             " von " + std::to_string(header_size) + " Bytes)");
+                             " von " + std::to_string(header.header_size) + " Bytes)");
   }
-  if (extent.bytes_given < header_size) {
+  if (header.extent.bytes_given < header.header_size) {
     return Corrupt(path, "der Kopf wurde nicht vollständig gelesen");
   }
-  const uint32_t block_kib = block_size / 1024;
+  const uint32_t block_kib = header.block_size / 1024;
   if (block_kib < 1 || block_kib > 32) {
     return Corrupt(path, "Blockgröße " + std::to_string(block_kib) + " KiB ist ungültig");
   }
-  if (record_size == 0 || record_size > block_size - 6) {
-    return Corrupt(path, "Datensatzlänge " + std::to_string(record_size) +
-                             " passt nicht zur Blockgröße " + std::to_string(block_size));
+  if (header.record_size == 0 || header.record_size > header.block_size - 6) {
+    return Corrupt(path, "Datensatzlänge " + std::to_string(header.record_size) +
+                             " passt nicht zur Blockgröße " + std::to_string(header.block_size));
   }
-  const uint16_t num_fields = extent.field_count;
-  if (num_fields == 0 || num_fields > kMaxFields) {
-    return Corrupt(path, "Feldanzahl " + std::to_string(num_fields) + " ist ungültig");
+  return Status::Ok();
+}
+
+// How many fields and key fields there are, and whether the keys agree with
+// the file type.
+Status ValidateFieldCounts(const TableHeader& header, const std::string& path) {
+  const uint16_t field_count = header.extent.field_count;
+  if (field_count == 0 || field_count > TableHeader::kMaxFields) {
+    return Corrupt(path, "Feldanzahl " + std::to_string(field_count) + " ist ungültig");
   }
-  if (key_field_count > num_fields) {
-    return Corrupt(path,
-                   "mehr Schlüsselfelder (" + std::to_string(key_field_count) + ") als Felder");
+  if (header.key_field_count > field_count) {
+    return Corrupt(
+        path, "mehr Schlüsselfelder (" + std::to_string(header.key_field_count) + ") als Felder");
   }
-  if (keyed() != (key_field_count > 0)) {
-    return Corrupt(path, keyed() ? "Tabelle mit Schlüssel, aber ohne Schlüsselfelder"
-                                 : "Tabelle ohne Schlüssel, aber mit Schlüsselfeldern");
+  if (header.keyed() != (header.key_field_count > 0)) {
+    return Corrupt(path, header.keyed() ? "Tabelle mit Schlüssel, aber ohne Schlüsselfelder"
+                                        : "Tabelle ohne Schlüssel, aber mit Schlüsselfeldern");
   }
-  if (!extent.descriptors) {
+  return Status::Ok();
+}
+
+// Each field's type and size, and that the fields fill the record exactly.
+Status ValidateFields(const TableHeader& header, const std::string& path) {
+  if (!header.extent.descriptors) {
     return Corrupt(path, "die Feldbeschreibungen reichen über das Kopfende hinaus");
   }
   uint32_t record_bytes = 0;
-  for (size_t i = 0; i < fields.size(); ++i) {
-    const FieldDescriptor& f = fields[i];
-    const std::string number = std::to_string(i + 1);
-    const uint8_t code = static_cast<uint8_t>(f.type);
+  for (size_t index = 0; index < header.fields.size(); ++index) {
+    const FieldDescriptor& field = header.fields[index];
+    const std::string number = std::to_string(index + 1);
+    const uint8_t code = static_cast<uint8_t>(field.type);
     if (!IsKnownFieldType(code)) {
       return Corrupt(path, "Feld " + number + " hat den unbekannten Typ " + std::to_string(code));
     }
-    if (!FieldTypeAllowedAt(f.type, level)) {
+    if (!FieldTypeAllowedAt(field.type, header.level)) {
       return Corrupt(path, "Feld " + number + " hat einen Typ, den Tabellen der Stufe " +
-                               std::string(LevelName(level)) + " nicht kennen");
+                               std::string(LevelName(header.level)) + " nicht kennen");
     }
-    if (!FieldSizeValid(f.type, f.size_byte)) {
-      return Corrupt(path,
-                     "Feld " + number + " hat die ungültige Größe " + std::to_string(f.size_byte));
+    if (!FieldSizeValid(field.type, field.size_byte)) {
+      return Corrupt(
+          path, "Feld " + number + " hat die ungültige Größe " + std::to_string(field.size_byte));
     }
-    record_bytes += f.length;
+    record_bytes += field.length;
   }
-  if (record_bytes != record_size) {
-    return Corrupt(path, "Datensatzlänge " + std::to_string(record_size) +
+  if (record_bytes != header.record_size) {
+    return Corrupt(path, "Datensatzlänge " + std::to_string(header.record_size) +
                              " weicht von der Summe der Feldlängen " +
                              std::to_string(record_bytes) + " ab");
   }
-  if (extent.field_names < fields.size()) {
-    return Corrupt(path, "der Name von Feld " + std::to_string(extent.field_names + 1) +
+  return Status::Ok();
+}
+
+// The parts behind the field descriptions end inside the header: the field
+// names, and from level 4 on the field numbers and the sort order's name.
+Status ValidateNameParts(const TableHeader& header, const std::string& path) {
+  if (header.extent.field_names < header.fields.size()) {
+    return Corrupt(path, "der Name von Feld " + std::to_string(header.extent.field_names + 1) +
                              " endet nicht innerhalb des Kopfes");
   }
-  if (HasDataHeader(level) && !extent.field_numbers) {
+  if (HasDataHeader(header.level) && !header.extent.field_numbers) {
     return Corrupt(path, "die Feldnummern liegen außerhalb des Kopfes");
   }
-  if (HasDataHeader(level) && !extent.sort_order_name) {
+  if (HasDataHeader(header.level) && !header.extent.sort_order_name) {
     return Corrupt(path, "der Name der Sortierfolge endet nicht innerhalb des Kopfes");
   }
   return Status::Ok();
+}
+
+}  // namespace
+
+Status TableHeader::ValidateLayout(uint64_t file_size, const std::string& path) const {
+  PX_RETURN_IF_ERROR(ValidateFileKind(*this, file_size, path));
+  PX_RETURN_IF_ERROR(ValidateSizes(*this, file_size, path));
+  PX_RETURN_IF_ERROR(ValidateFieldCounts(*this, path));
+  PX_RETURN_IF_ERROR(ValidateFields(*this, path));
+  return ValidateNameParts(*this, path);
 }
 
 StatusOr<TableHeader> TableHeader::Parse(std::span<const uint8_t> bytes, uint64_t file_size,
