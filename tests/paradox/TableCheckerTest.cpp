@@ -248,6 +248,12 @@ std::vector<DamageCase> DamageCases() {
        [](Files& f) { Put16(f["DB"], BlockAt(f["DB"], 5), 2); },
        {K::kChainLoop},
        "kehrt von Block 5 zu Block 2 zurück"},
+      // Reported once, as the header's count, not again as the chain's pointer.
+      {"FirstBlockOutsideTheFile",
+       kOrders,
+       [](Files& f) { Put16(f["DB"], 0x0E, 99); },
+       {K::kHeaderCounts},
+       "der Kopf nennt Block 99 als ersten Block, die Tabelle hat nur 8 Blöcke"},
       {"PrevNextMismatch",
        kOrders,
        [](Files& f) { Put16(f["DB"], BlockAt(f["DB"], 4) + 2, 1); },
