@@ -46,7 +46,23 @@ class TableChecker {
   Status CheckPassword();
   void CheckHeaderCounts();
   Status ReadBlock(uint16_t number, std::vector<uint8_t>* bytes, uint64_t* present);
+  // What a block of the chain says of its neighbours and its records.
+  struct ChainBlock {
+    bool links_readable = true;  // false: too short to name its neighbours
+    uint16_t next = 0;
+    uint16_t prev = 0;
+    uint32_t record_count = 0;
+  };
   Status WalkChain();
+  // False, with the finding, when the walk cannot go on to `number`: outside
+  // the file, or a block it passed already.
+  bool ChainMayEnter(uint16_t previous, uint16_t number);
+  // A damaged block is reported; its links are taken from its first bytes
+  // when it has them.
+  Status ReadChainBlock(uint16_t number, std::vector<uint8_t>* bytes, ChainBlock* block);
+  void AddToChain(uint16_t number, const std::vector<uint8_t>& bytes, uint32_t record_count);
+  // Where a complete walk ended, and what it counted, against the header.
+  void CheckChainAgainstHeader(uint16_t last_walked);
   void CheckRecords(uint16_t number, const std::vector<uint8_t>& bytes, uint32_t count);
   void OpenCodec();
   void OpenBlobFile();
@@ -209,77 +225,99 @@ Status TableChecker::ReadBlock(uint16_t number, std::vector<uint8_t>* bytes, uin
 }
 
 Status TableChecker::WalkChain() {
-  const TableHeader& h = header_;
   std::vector<uint8_t> bytes;
   uint16_t previous = 0;
-  uint16_t number = h.first_block;
+  uint16_t number = header_.first_block;
   // Every pass marks a new block, so the walk ends after file_blocks passes.
   while (number != 0) {
-    if (number > h.file_blocks) {
-      // A first block outside the file is a header count, reported there.
-      if (previous != 0) {
-        Damaged(FindingKind::kChainPointer,
-                "Block " + NumberText(previous) + " verweist auf Block " + NumberText(number) +
-                    " außerhalb der Datei (" + NumberText(h.file_blocks) + " Blöcke)");
-      }
-      return Status::Ok();
-    }
-    if (state_[number] == kInChain) {
-      Damaged(FindingKind::kChainLoop, "die Blockkette kehrt von Block " + NumberText(previous) +
-                                           " zu Block " + NumberText(number) + " zurück");
-      return Status::Ok();
-    }
+    if (!ChainMayEnter(previous, number)) return Status::Ok();
     state_[number] = kInChain;
-    uint64_t present = 0;
-    PX_RETURN_IF_ERROR(ReadBlock(number, &bytes, &present));
-    auto block = DataBlock::Parse(bytes, h.record_size, h.block_size, present, number, path_);
-    uint16_t next = 0;
-    uint16_t prev = 0;
-    uint32_t count = 0;
-    if (block.ok()) {
-      next = block->next;
-      prev = block->prev;
-      count = block->record_count;
-    } else {
-      findings_.Add(FindingKind::kBlockDamaged, path_, block.status().message());
-      if (present < DataBlock::kHeaderSize) return Status::Ok();
-      // The links are still readable; only this block's records are lost.
-      counts_known_ = false;
-      next = LoadLe16(bytes.data());
-      prev = LoadLe16(bytes.data() + 2);
-    }
-    if (prev != previous) {
+    ChainBlock block;
+    PX_RETURN_IF_ERROR(ReadChainBlock(number, &bytes, &block));
+    if (!block.links_readable) return Status::Ok();
+    if (block.prev != previous) {
       Damaged(FindingKind::kChainLink,
-              "Block " + NumberText(number) + " nennt Block " + NumberText(prev) +
+              "Block " + NumberText(number) + " nennt Block " + NumberText(block.prev) +
                   " als Vorgänger, erwartet war Block " + NumberText(previous));
     }
-    std::span<const uint8_t> first_key;
-    if (key_order_ && count > 0) {
-      first_key = std::span(bytes).subspan(DataBlock::kHeaderSize, key_order_->key_length());
-    }
-    CheckRecords(number, bytes, count);
-    chain_.Append(number, count, first_key);
-    records_ += count;
+    AddToChain(number, bytes, block.record_count);
     previous = number;
-    number = next;
+    number = block.next;
   }
   chain_complete_ = true;
-  if (previous != h.last_block) {
-    Damaged(FindingKind::kChainEnd, "die Blockkette endet bei Block " + NumberText(previous) +
-                                        ", der Kopf nennt Block " + NumberText(h.last_block) +
+  CheckChainAgainstHeader(previous);
+  return Status::Ok();
+}
+
+bool TableChecker::ChainMayEnter(uint16_t previous, uint16_t number) {
+  if (number > header_.file_blocks) {
+    // A first block outside the file is a header count, reported there.
+    if (previous != 0) {
+      Damaged(FindingKind::kChainPointer, "Block " + NumberText(previous) + " verweist auf Block " +
+                                              NumberText(number) + " außerhalb der Datei (" +
+                                              NumberText(header_.file_blocks) + " Blöcke)");
+    }
+    return false;
+  }
+  if (state_[number] == kInChain) {
+    Damaged(FindingKind::kChainLoop, "die Blockkette kehrt von Block " + NumberText(previous) +
+                                         " zu Block " + NumberText(number) + " zurück");
+    return false;
+  }
+  return true;
+}
+
+Status TableChecker::ReadChainBlock(uint16_t number, std::vector<uint8_t>* bytes,
+                                    ChainBlock* block) {
+  uint64_t present = 0;
+  PX_RETURN_IF_ERROR(ReadBlock(number, bytes, &present));
+  auto parsed =
+      DataBlock::Parse(*bytes, header_.record_size, header_.block_size, present, number, path_);
+  if (parsed.ok()) {
+    block->next = parsed->next;
+    block->prev = parsed->prev;
+    block->record_count = parsed->record_count;
+    return Status::Ok();
+  }
+  findings_.Add(FindingKind::kBlockDamaged, path_, parsed.status().message());
+  if (present < DataBlock::kHeaderSize) {
+    block->links_readable = false;
+    return Status::Ok();
+  }
+  // The links are still readable; only this block's records are lost.
+  counts_known_ = false;
+  block->next = LoadLe16(bytes->data());
+  block->prev = LoadLe16(bytes->data() + 2);
+  return Status::Ok();
+}
+
+void TableChecker::AddToChain(uint16_t number, const std::vector<uint8_t>& bytes,
+                              uint32_t record_count) {
+  std::span<const uint8_t> first_key;
+  if (key_order_ && record_count > 0) {
+    first_key = std::span(bytes).subspan(DataBlock::kHeaderSize, key_order_->key_length());
+  }
+  CheckRecords(number, bytes, record_count);
+  chain_.Append(number, record_count, first_key);
+  records_ += record_count;
+}
+
+void TableChecker::CheckChainAgainstHeader(uint16_t last_walked) {
+  if (last_walked != header_.last_block) {
+    Damaged(FindingKind::kChainEnd, "die Blockkette endet bei Block " + NumberText(last_walked) +
+                                        ", der Kopf nennt Block " + NumberText(header_.last_block) +
                                         " als letzten");
   }
-  if (chain_.size() != h.used_blocks) {
+  if (chain_.size() != header_.used_blocks) {
     Damaged(FindingKind::kUsedBlocks, "die Blockkette hat " + NumberText(chain_.size()) +
-                                          " Blöcke, der Kopf nennt " + NumberText(h.used_blocks) +
-                                          " belegte");
+                                          " Blöcke, der Kopf nennt " +
+                                          NumberText(header_.used_blocks) + " belegte");
   }
-  if (counts_known_ && records_ != h.num_records) {
+  if (counts_known_ && records_ != header_.num_records) {
     Damaged(FindingKind::kRecordCount, "die Blöcke enthalten " + NumberText(records_) +
                                            " Datensätze, der Kopf nennt " +
-                                           NumberText(h.num_records));
+                                           NumberText(header_.num_records));
   }
-  return Status::Ok();
 }
 
 void TableChecker::OpenCodec() {
