@@ -265,8 +265,9 @@ bool TDataSet::Locate(const std::string& key_fields, const Variant& key_value,
   }
 
   const int64_t count = InternalRecordCount();
+  px::FieldValue value;
   for (int64_t ordinal = 0; ordinal < count; ++ordinal) {
-    px::FieldValue value = InternalReadField(ordinal, field->Index());
+    InternalReadField(ordinal, field->Index(), &value);
     bool match = false;
     if (key_value.IsNull()) {
       match = value.is_null();
@@ -422,5 +423,7 @@ px::FieldValue TDataSet::DisplayValue(int64_t row, int field) const {
     return buffer_.at(static_cast<size_t>(field));
   }
   if (row < 0 || row >= InternalRecordCount()) return px::FieldValue::Null();
-  return InternalReadField(row, field);
+  px::FieldValue value;
+  InternalReadField(row, field, &value);
+  return value;
 }

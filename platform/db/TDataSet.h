@@ -125,7 +125,9 @@ class TDataSet {
   virtual void InternalClose() = 0;
   virtual int64_t InternalRecordCount() const = 0;
   virtual std::vector<px::FieldValue> InternalReadRecord(int64_t ordinal) const = 0;
-  virtual px::FieldValue InternalReadField(int64_t ordinal, int field) const = 0;
+  // Into `value`, whose text keeps its buffer: Locate reads one field of
+  // record after record.
+  virtual void InternalReadField(int64_t ordinal, int field, px::FieldValue* value) const = 0;
   virtual std::vector<px::FieldValue> InternalNewRecord() = 0;
   // Each returns the ordinal of the written record afterwards.
   virtual int64_t InternalInsert(const std::vector<px::FieldValue>& values) = 0;

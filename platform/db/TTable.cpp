@@ -160,10 +160,10 @@ std::vector<px::FieldValue> TTable::InternalReadRecord(int64_t ordinal) const {
   return values;
 }
 
-px::FieldValue TTable::InternalReadField(int64_t ordinal, int field) const {
-  auto value = table_->ReadValue(static_cast<uint64_t>(ordinal), static_cast<size_t>(field));
-  if (!value.ok()) FailWith(value.status());
-  return std::move(value).value();
+void TTable::InternalReadField(int64_t ordinal, int field, px::FieldValue* value) const {
+  const px::Status status =
+      table_->ReadValue(static_cast<uint64_t>(ordinal), static_cast<size_t>(field), value);
+  if (!status.ok()) FailWith(status);
 }
 
 std::vector<px::FieldValue> TTable::InternalNewRecord() {

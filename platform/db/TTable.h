@@ -66,7 +66,7 @@ class TTable : public TDataSet {
   void InternalClose() override;
   int64_t InternalRecordCount() const override;
   std::vector<px::FieldValue> InternalReadRecord(int64_t ordinal) const override;
-  px::FieldValue InternalReadField(int64_t ordinal, int field) const override;
+  void InternalReadField(int64_t ordinal, int field, px::FieldValue* value) const override;
   std::vector<px::FieldValue> InternalNewRecord() override;
   int64_t InternalInsert(const std::vector<px::FieldValue>& values) override;
   int64_t InternalUpdate(int64_t ordinal, const std::vector<px::FieldValue>& old_values,

@@ -64,6 +64,15 @@ TEST(CaseFoldTest, EqualsIgnoreCase) {
        "elvin",
        "kELVIN", true},  // the Kelvin sign folds to an ASCII letter
       {"Etikett 0000999", "etikett 0001000", false},
+      // Eight ASCII bytes are compared at once: every letter, the letters'
+      // neighbours, a difference in the second eight, a character of the
+      // upper half after eight ASCII bytes and among them.
+      {"ABCDEFGHIJKLMNOPQRSTUVWXYZ", "abcdefghijklmnopqrstuvwxyz", true},
+      {"@@@@[[[[", "````{{{{", false},
+      {"Etikett 00009990", "etikett 00009991", false},
+      {"ETIKETT Äpfel", "etikett äPFEL", true},
+      {"ÄTIKETT 0000001", "äTIKETT 0000001", true},
+      {"ETIKETT ÄPFEL", "etikett äpfex", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(EqualsIgnoreCase(c.a, c.b), c.equal) << c.a << " / " << c.b;
@@ -81,6 +90,8 @@ TEST(CaseFoldTest, StartsWithIgnoreCase) {
       {"Etikett 12", "ETIKETT", true},
       {"Etikett 12", "etikett 12", true},
       {"Etikett", "etikett 12", false},
+      {"ETIKETT 0000001 X", "etikett 0000001", true},
+      {"ETIKETT 0000001", "etikett 00000012", false},
       {"Äpfel", "äp", true},
       {"Apfel", "äp", false},
       {"Москва", "мос", true},

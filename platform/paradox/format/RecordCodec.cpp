@@ -198,11 +198,15 @@ BlobReference RecordCodec::ReadBlobReference(const FieldDescriptor& field,
 }
 
 StatusOr<FieldValue> RecordCodec::Decode(size_t i, std::span<const uint8_t> record) const {
+  FieldValue value;
+  PX_RETURN_IF_ERROR(DecodeInto(i, record, &value));
+  return value;
+}
+
+Status RecordCodec::DecodeInto(size_t i, std::span<const uint8_t> record, FieldValue* out) const {
   const FieldDescriptor& f = fields_[i];
   if (record.size() < f.offset + f.length) return Corrupt(i, "der Datensatz ist zu kurz");
-  FieldValue value;
-  PX_RETURN_IF_ERROR(DecodeValue(i, record.subspan(f.offset, f.length), &value));
-  return value;
+  return DecodeValue(i, record.subspan(f.offset, f.length), out);
 }
 
 RecordCodec::Layout RecordCodec::LayoutOf(const FieldDescriptor& f) {

@@ -45,6 +45,9 @@ class RecordCodec {
 
   // Decodes field `i` from a whole record.
   StatusOr<FieldValue> Decode(size_t i, std::span<const uint8_t> record) const;
+  // The same into `out`, whose text keeps its buffer: a search that decodes
+  // one field of record after record allocates nothing per record.
+  Status DecodeInto(size_t i, std::span<const uint8_t> record, FieldValue* out) const;
   // Decodes field `i` from exactly its own bytes (as .VAL files store values).
   StatusOr<FieldValue> DecodeFieldBytes(size_t i, std::span<const uint8_t> bytes) const;
   // Decodes every field of a whole record into `values`, one per field; after

@@ -350,13 +350,13 @@ StatusOr<FieldValue> Table::Value(const Record& record, size_t field) const {
   return codec_->Decode(field, record.bytes);
 }
 
-StatusOr<FieldValue> Table::ReadValue(uint64_t ordinal, size_t field) {
+Status Table::ReadValue(uint64_t ordinal, size_t field, FieldValue* value) {
   PX_RETURN_IF_ERROR(CheckFieldIndex(field));
   std::span<const uint8_t> bytes;
   size_t chain_index = 0;
   uint32_t slot = 0;
   PX_RETURN_IF_ERROR(FindRecord(ordinal, &bytes, &chain_index, &slot));
-  return codec_->Decode(field, bytes);
+  return codec_->DecodeInto(field, bytes, value);
 }
 
 Status Table::ReadValues(uint64_t ordinal, std::vector<FieldValue>* values) {

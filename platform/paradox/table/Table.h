@@ -87,8 +87,9 @@ class Table : private WriterHost {
   StatusOr<FieldValue> Value(const Record& record, size_t field) const;
   // Reads and decodes every field of the record at `ordinal`.
   Status ReadValues(uint64_t ordinal, std::vector<FieldValue>* values);
-  // Reads and decodes one field of the record at `ordinal`.
-  StatusOr<FieldValue> ReadValue(uint64_t ordinal, size_t field);
+  // Reads and decodes one field of the record at `ordinal` into `value`,
+  // whose text keeps its buffer from one record to the next.
+  Status ReadValue(uint64_t ordinal, size_t field, FieldValue* value);
 
   // Write side. Each change is one atomic post under the table's write lock
   // (rollback journal, see docs/commit-protocol.md); the table must have been

@@ -1,6 +1,8 @@
 #include "platform/paradox/text/CaseFold.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "platform/paradox/text/TextTables.h"
 #include "platform/paradox/text/Utf8.h"
@@ -41,11 +43,42 @@ std::string MapBytes(std::string_view text, unsigned char (*map)(unsigned char))
   return out;
 }
 
+constexpr uint64_t kHighBits = 0x8080808080808080;
+
+// Eight ASCII bytes with their capital letters made small: a byte's high
+// bit is set by adding 0x3F when it is at least 'A', by adding 0x25 when it
+// is past 'Z' (no sum carries into the next byte, as every byte is < 0x80).
+uint64_t AsciiLowerWord(uint64_t word) {
+  constexpr uint64_t kFromA = 0x3F3F3F3F3F3F3F3F;
+  constexpr uint64_t kPastZ = 0x2525252525252525;
+  const uint64_t capitals = (word + kFromA) & ~(word + kPastZ) & kHighBits;
+  return word | (capitals >> 2);
+}
+
+uint64_t LoadWord(std::string_view text, size_t pos) {
+  uint64_t word;
+  std::memcpy(&word, text.data() + pos, sizeof word);
+  return word;
+}
+
 // Compares `a` from *pa with `b` from *pb, character by character, until
 // one of them ends; false at the first characters that differ. Searches
-// compare mostly ASCII names a record at a time, so two ASCII bytes are
-// compared on the spot.
+// compare mostly ASCII names a record at a time, so eight ASCII bytes of
+// each are compared at once, and two ASCII bytes on the spot.
 bool SameUntilOneEnds(std::string_view a, size_t* pa, std::string_view b, size_t* pb) {
+  size_t ia = *pa;
+  size_t ib = *pb;
+  while (ia + 8 <= a.size() && ib + 8 <= b.size()) {
+    const uint64_t wa = LoadWord(a, ia);
+    const uint64_t wb = LoadWord(b, ib);
+    if (((wa | wb) & kHighBits) != 0) break;
+    // ASCII folds byte by byte, so eight bytes that differ folded differ.
+    if (AsciiLowerWord(wa) != AsciiLowerWord(wb)) return false;
+    ia += 8;
+    ib += 8;
+  }
+  *pa = ia;
+  *pb = ib;
   while (*pa < a.size() && *pb < b.size()) {
     const auto ca = static_cast<unsigned char>(a[*pa]);
     const auto cb = static_cast<unsigned char>(b[*pb]);

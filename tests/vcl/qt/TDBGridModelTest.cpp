@@ -90,9 +90,9 @@ class CountingTable : public TTable {
   mutable int reads = 0;
 
  protected:
-  px::FieldValue InternalReadField(int64_t ordinal, int field) const override {
+  void InternalReadField(int64_t ordinal, int field, px::FieldValue* value) const override {
     ++reads;
-    return TTable::InternalReadField(ordinal, field);
+    TTable::InternalReadField(ordinal, field, value);
   }
   std::vector<px::FieldValue> InternalReadRecord(int64_t ordinal) const override {
     ++reads;
