@@ -188,67 +188,94 @@ Status IndexTree::ReadFreeList(File& file, std::vector<bool>* visited) {
 Status IndexTree::Walk(File& file, uint16_t block, uint8_t level, uint16_t parent,
                        std::vector<bool>* visited, uint64_t* records,
                        std::vector<uint8_t>* first_key) {
+  std::vector<uint8_t> bytes;
+  DataBlock parsed;
+  PX_RETURN_IF_ERROR(ReadTreeBlock(file, block, visited, &bytes, &parsed));
+  Node node;
+  node.used = true;
+  node.level = level;
+  node.parent = parent;
+  node.prev = parsed.prev;
+  node.next = parsed.next;
+  *records = 0;
+  for (uint32_t index = 0; index < parsed.record_count; ++index) {
+    Entry entry;
+    uint16_t stored_count = 0;
+    PX_RETURN_IF_ERROR(DecodeEntry(bytes, block, index, &entry, &stored_count));
+    if (level == 1) {
+      PX_RETURN_IF_ERROR(TakeLeafEntry(block, stored_count, &entry));
+    } else {
+      PX_RETURN_IF_ERROR(WalkBelowEntry(file, block, level, stored_count, visited, &entry));
+    }
+    *records += entry.count;
+    if (index == 0) *first_key = entry.key;
+    node.entries.push_back(std::move(entry));
+  }
+  nodes_[block] = std::move(node);
+  return Status::Ok();
+}
+
+Status IndexTree::ReadTreeBlock(File& file, uint16_t block, std::vector<bool>* visited,
+                                std::vector<uint8_t>* bytes, DataBlock* parsed) {
   if (block < 1 || block > file_blocks_) {
     return Corrupt("Verweis auf Block " + NumberText(block) + " außerhalb der Datei");
   }
   if ((*visited)[block]) return Corrupt("Block " + NumberText(block) + " kommt zweimal vor");
   (*visited)[block] = true;
-  std::vector<uint8_t> bytes;
-  PX_RETURN_IF_ERROR(ReadBlock(file, block, &bytes));
-  auto parsed = DataBlock::Parse(bytes, header_.record_size, header_.block_size, header_.block_size,
-                                 block, path_);
-  if (!parsed.ok()) return parsed.status();
-  if (parsed->record_count == 0) return Corrupt("Block " + NumberText(block) + " ist leer");
+  PX_RETURN_IF_ERROR(ReadBlock(file, block, bytes));
+  auto block_header = DataBlock::Parse(*bytes, header_.record_size, header_.block_size,
+                                       header_.block_size, block, path_);
+  if (!block_header.ok()) return block_header.status();
+  if (block_header->record_count == 0) return Corrupt("Block " + NumberText(block) + " ist leer");
+  *parsed = *block_header;
+  return Status::Ok();
+}
 
-  Node node;
-  node.used = true;
-  node.level = level;
-  node.parent = parent;
-  node.prev = parsed->prev;
-  node.next = parsed->next;
-  *records = 0;
-  for (uint32_t i = 0; i < parsed->record_count; ++i) {
-    const uint8_t* entry = bytes.data() + DataBlock::kHeaderSize + size_t{i} * header_.record_size;
-    const uint8_t* tail = entry + key_length_;
-    Entry e;
-    e.key.assign(entry, tail);
-    e.child = LoadNumber(tail);
-    const uint16_t stored_count = LoadNumber(tail + 2);
-    if (e.child == 0) return Corrupt("Block " + NumberText(block) + " verweist auf Block 0");
-    // Entries are rewritten with 0 there: a post must not drop what we
-    // cannot interpret.
-    if (LoadNumber(tail + 4) != 0) {
-      return Status(StatusCode::kCorrupt,
-                    damage::IndexDamaged(path_, damage::IndexThirdField(i, block)));
-    }
-    if (level == 1) {
-      if (stored_count == 0) {
-        return Status(StatusCode::kUnsupported, "Der Primärindex '" + path_ +
-                                                    "' führt einen leeren Datenblock (" +
-                                                    NumberText(e.child) + ").");
-      }
-      if (leaf_of_[e.child] != 0)
-        return Corrupt("Datenblock " + NumberText(e.child) + " steht zweimal darin");
-      leaf_of_[e.child] = block;
-      e.count = stored_count;
-    } else {
-      std::vector<uint8_t> child_key;
-      PX_RETURN_IF_ERROR(Walk(file, e.child, static_cast<uint8_t>(level - 1), block, visited,
-                              &e.count, &child_key));
-      if (static_cast<uint16_t>(e.count) != stored_count) {
-        return Corrupt("Block " + NumberText(block) + " zählt " + NumberText(stored_count) +
-                       " Datensätze, darunter liegen " + NumberText(e.count));
-      }
-      if (child_key != e.key) {
-        return Corrupt("der Schlüssel eines Eintrags in Block " + NumberText(block) +
-                       " ist nicht der erste von Block " + NumberText(e.child));
-      }
-    }
-    *records += e.count;
-    if (i == 0) *first_key = e.key;
-    node.entries.push_back(std::move(e));
+Status IndexTree::DecodeEntry(const std::vector<uint8_t>& bytes, uint16_t block, uint32_t index,
+                              Entry* entry, uint16_t* stored_count) const {
+  const uint8_t* start =
+      bytes.data() + DataBlock::kHeaderSize + size_t{index} * header_.record_size;
+  const uint8_t* tail = start + key_length_;
+  entry->key.assign(start, tail);
+  entry->child = LoadNumber(tail);
+  *stored_count = LoadNumber(tail + 2);
+  if (entry->child == 0) return Corrupt("Block " + NumberText(block) + " verweist auf Block 0");
+  // Entries are rewritten with 0 there: a post must not drop what we
+  // cannot interpret.
+  if (LoadNumber(tail + 4) != 0) {
+    return Status(StatusCode::kCorrupt,
+                  damage::IndexDamaged(path_, damage::IndexThirdField(index, block)));
   }
-  nodes_[block] = std::move(node);
+  return Status::Ok();
+}
+
+Status IndexTree::TakeLeafEntry(uint16_t block, uint16_t stored_count, Entry* entry) {
+  if (stored_count == 0) {
+    return Status(StatusCode::kUnsupported, "Der Primärindex '" + path_ +
+                                                "' führt einen leeren Datenblock (" +
+                                                NumberText(entry->child) + ").");
+  }
+  if (leaf_of_[entry->child] != 0) {
+    return Corrupt("Datenblock " + NumberText(entry->child) + " steht zweimal darin");
+  }
+  leaf_of_[entry->child] = block;
+  entry->count = stored_count;
+  return Status::Ok();
+}
+
+Status IndexTree::WalkBelowEntry(File& file, uint16_t block, uint8_t level, uint16_t stored_count,
+                                 std::vector<bool>* visited, Entry* entry) {
+  std::vector<uint8_t> child_key;
+  PX_RETURN_IF_ERROR(Walk(file, entry->child, static_cast<uint8_t>(level - 1), block, visited,
+                          &entry->count, &child_key));
+  if (static_cast<uint16_t>(entry->count) != stored_count) {
+    return Corrupt("Block " + NumberText(block) + " zählt " + NumberText(stored_count) +
+                   " Datensätze, darunter liegen " + NumberText(entry->count));
+  }
+  if (child_key != entry->key) {
+    return Corrupt("der Schlüssel eines Eintrags in Block " + NumberText(block) +
+                   " ist nicht der erste von Block " + NumberText(entry->child));
+  }
   return Status::Ok();
 }
 

@@ -14,6 +14,8 @@
 
 namespace px {
 
+struct DataBlock;
+
 // A keyed table's primary index (.PX) held in memory while a writer changes
 // the table, and kept up to date entry by entry so that a post writes only
 // the index blocks it changes.
@@ -104,6 +106,16 @@ class IndexTree {
   Status ReadFreeList(File& file, std::vector<bool>* visited);
   Status Walk(File& file, uint16_t block, uint8_t level, uint16_t parent,
               std::vector<bool>* visited, uint64_t* records, std::vector<uint8_t>* first_key);
+  // The parts of Walk: one block of the tree read and checked, one of its
+  // entries taken apart, and what an entry of the lowest level or of an upper
+  // one must agree with.
+  Status ReadTreeBlock(File& file, uint16_t block, std::vector<bool>* visited,
+                       std::vector<uint8_t>* bytes, DataBlock* parsed);
+  Status DecodeEntry(const std::vector<uint8_t>& bytes, uint16_t block, uint32_t index,
+                     Entry* entry, uint16_t* stored_count) const;
+  Status TakeLeafEntry(uint16_t block, uint16_t stored_count, Entry* entry);
+  Status WalkBelowEntry(File& file, uint16_t block, uint8_t level, uint16_t stored_count,
+                        std::vector<bool>* visited, Entry* entry);
   Status ReadBlock(File& file, uint16_t number, std::vector<uint8_t>* bytes) const;
 
   uint32_t capacity() const { return (header_.block_size - 6) / header_.record_size; }
