@@ -142,18 +142,40 @@ Status ChainEditor::Insert(size_t chain_index, uint32_t slot, std::span<const ui
   }
   auto loaded = Block(chain_index);
   if (!loaded.ok()) return loaded.status();
-  BlockEditor* b = *loaded;
+  BlockEditor& block = **loaded;
   ++header_.num_records;
   touched_ = true;
-  if (!b->full()) {
-    b->Insert(slot, record);
-    Dirty(b->number());
-    Touch(chain_index);
-    *at_index = chain_index;
-    *at_slot = slot;
-    return Sync(chain_index);
-  }
+  if (block.full()) return InsertBySplitting(chain_index, slot, record, block, at_index, at_slot);
+  block.Insert(slot, record);
+  Dirty(block.number());
+  Touch(chain_index);
+  *at_index = chain_index;
+  *at_slot = slot;
+  return Sync(chain_index);
+}
 
+namespace {
+
+// Moves the records of `full` from `keep` on into `fresh`, which follows
+// it, and puts `record` at `slot` of the two; true when it went into `fresh`
+// (at slot - keep).
+bool SplitWithRecord(BlockEditor& full, BlockEditor& fresh, uint32_t keep, uint32_t slot,
+                     std::span<const uint8_t> record) {
+  if (slot < keep) {
+    full.MoveTailTo(keep - 1, fresh);
+    full.Insert(slot, record);
+    return false;
+  }
+  full.MoveTailTo(keep, fresh);
+  fresh.Insert(slot - keep, record);
+  return true;
+}
+
+}  // namespace
+
+Status ChainEditor::InsertBySplitting(size_t chain_index, uint32_t slot,
+                                      std::span<const uint8_t> record, BlockEditor& full,
+                                      size_t* at_index, uint32_t* at_slot) {
   const bool last = chain_index + 1 == chain_.size();
   BlockEditor* after = nullptr;  // the block that follows, whose back link changes
   if (!last) {
@@ -163,41 +185,36 @@ Status ChainEditor::Insert(size_t chain_index, uint32_t slot, std::span<const ui
   }
   uint16_t number = 0;
   PX_RETURN_IF_ERROR(NewBlock(&number));
-  BlockEditor* fresh = &blocks_.at(number);
-  const uint32_t capacity = b->capacity();
+  BlockEditor& fresh = blocks_.at(number);
   // The last block keeps all it can hold: a table filled in key order ends
   // up with full blocks, as BDE's do. Any other block is split in halves.
-  const uint32_t keep = last ? capacity : (capacity + 1) / 2;
-  if (slot < keep) {
-    b->MoveTailTo(keep - 1, *fresh);
-    b->Insert(slot, record);
-    *at_index = chain_index;
-    *at_slot = slot;
-  } else {
-    b->MoveTailTo(keep, *fresh);
-    fresh->Insert(slot - keep, record);
-    *at_index = chain_index + 1;
-    *at_slot = slot - keep;
-  }
-  fresh->set_prev(b->number());
-  fresh->set_next(b->next());
-  if (after != nullptr) {
-    after->set_prev(number);
-    Dirty(after->number());
-  } else {
-    header_.last_block = number;
-  }
-  b->set_next(number);
-  Dirty(b->number());
+  const uint32_t keep = last ? full.capacity() : (full.capacity() + 1) / 2;
+  const bool into_fresh = SplitWithRecord(full, fresh, keep, slot, record);
+  *at_index = into_fresh ? chain_index + 1 : chain_index;
+  *at_slot = into_fresh ? slot - keep : slot;
+  LinkAfter(full, fresh, after);
   chain_.InsertEmpty(chain_index + 1, number);
   ++header_.used_blocks;
   Touch(chain_index);
   PX_RETURN_IF_ERROR(Sync(chain_index));
-  chain_.SetRecords(chain_index + 1, fresh->count(), FirstKey(*fresh));
+  chain_.SetRecords(chain_index + 1, fresh.count(), FirstKey(fresh));
   if (index_ != nullptr) {
-    return index_->AddLeafAfter(b->number(), number, FirstKey(*fresh), fresh->count());
+    return index_->AddLeafAfter(full.number(), number, FirstKey(fresh), fresh.count());
   }
   return Status::Ok();
+}
+
+void ChainEditor::LinkAfter(BlockEditor& before, BlockEditor& fresh, BlockEditor* after) {
+  fresh.set_prev(before.number());
+  fresh.set_next(before.next());
+  if (after != nullptr) {
+    after->set_prev(fresh.number());
+    Dirty(after->number());
+  } else {
+    header_.last_block = fresh.number();
+  }
+  before.set_next(fresh.number());
+  Dirty(before.number());
 }
 
 Status ChainEditor::Replace(size_t chain_index, uint32_t slot, std::span<const uint8_t> record) {

@@ -78,6 +78,13 @@ class ChainEditor {
   // Empty for a block without records and in a table without key.
   std::span<const uint8_t> FirstKey(const BlockEditor& block) const;
   Status InsertIntoEmpty(std::span<const uint8_t> record);
+  // An insert into the full block at `chain_index`: a new block is linked
+  // right after it and takes part of its records.
+  Status InsertBySplitting(size_t chain_index, uint32_t slot, std::span<const uint8_t> record,
+                           BlockEditor& full, size_t* at_index, uint32_t* at_slot);
+  // Links `fresh` into the chain between `before` and `after` (null: at its
+  // end).
+  void LinkAfter(BlockEditor& before, BlockEditor& fresh, BlockEditor* after);
 
   // The blocks a delete that empties a block relinks: its neighbours in the
   // chain and, when block 1 empties, the donor's other neighbour.
