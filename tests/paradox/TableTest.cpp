@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/paradox/base/Crc32.h"
+#include "platform/paradox/env/ReadAheadFile.h"
 #include "platform/paradox/text/CodePage.h"
 #include "tests/paradox/FieldValuePrinter.h"
 #include "tests/support/MemoryEnv.h"
@@ -127,6 +128,10 @@ TEST(TableTest, RandomAccessMatchesAScanThatReadsEachBlockOnce) {
   EXPECT_EQ(table->primary_index()->levels(), 2);
   EXPECT_EQ(table->primary_index()->root_block(), 3);
   EXPECT_EQ(table->primary_index()->leaf_entries().size(), 686u);
+  // The open reads the .PX through a window, not block by block.
+  const size_t px_size = env.FileBytes("z/ZIPCODES.PX")->size();
+  EXPECT_EQ(env.ReadCalls("z/ZIPCODES.PX"),
+            (px_size + ReadAheadFile::kWindow - 1) / ReadAheadFile::kWindow);
 
   const uint64_t reads_before = env.ReadCalls("z/ZIPCODES.DB");
   std::vector<std::vector<uint8_t>> all;

@@ -5,6 +5,7 @@
 #include "platform/paradox/base/ByteCoding.h"
 #include "platform/paradox/base/MessageNumbers.h"
 #include "platform/paradox/env/FileReading.h"
+#include "platform/paradox/env/ReadAheadFile.h"
 #include "platform/paradox/format/Cipher.h"
 #include "platform/paradox/format/DataBlock.h"
 #include "platform/paradox/format/TablePassword.h"
@@ -276,7 +277,9 @@ Status Table::ReadPrimaryIndex(Env& env) {
   if (!structure_.header.keyed() || companions_.primary_index.empty()) return Status::Ok();
   auto file = env.Open(companions_.primary_index, OpenMode::kRead);
   if (!file.ok()) return file.status();
-  auto index = PrimaryIndex::Read(*file.value(), companions_.primary_index, structure_.header);
+  // The header and every block of the tree are read, a few bytes at a time.
+  ReadAheadFile read_ahead(std::move(file).value());
+  auto index = PrimaryIndex::Read(read_ahead, companions_.primary_index, structure_.header);
   if (!index.ok()) return index.status();
   PX_RETURN_IF_ERROR(index->CheckAgainst(structure_.header, structure_.chain));
   primary_index_ = std::make_unique<PrimaryIndex>(std::move(index.value()));

@@ -173,7 +173,9 @@ class PosixEnv : public Env {
  public:
   StatusOr<std::unique_ptr<File>> Open(const std::string& path, OpenMode mode) override {
     // Without O_NONBLOCK opening a FIFO waits for a writer that may never
-    // come; the flag is dropped again once we know the file is a regular one.
+    // come. The flag stays set: only regular files are kept open, and their
+    // reads and writes do not heed it, so clearing it would cost two calls
+    // for every file opened.
     int flags = O_CLOEXEC | O_NONBLOCK;
     switch (mode) {
       case OpenMode::kRead:
@@ -217,11 +219,6 @@ class PosixEnv : public Env {
       }
       return Status(StatusCode::kNotATable, "'" + path + "' ist keine gewöhnliche Datei, sondern " +
                                                 KindOf(st.st_mode) + ", und wird nicht geöffnet.");
-    }
-    if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-      const int error = errno;
-      ::close(fd);
-      return ErrnoStatus(error, path, "geöffnet");
     }
     return std::unique_ptr<File>(new PosixFile(fd, path));
   }
