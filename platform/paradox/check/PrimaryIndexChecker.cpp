@@ -163,64 +163,91 @@ Status PrimaryIndexChecker::WalkChain() {
 
 Status PrimaryIndexChecker::Walk(uint16_t block, uint8_t level, BlockResult* result) {
   result->ok = false;
+  if (!MayEnter(block)) return Status::Ok();
+  std::vector<uint8_t> bytes;
+  std::optional<uint32_t> entry_count;
+  PX_RETURN_IF_ERROR(ReadTreeBlock(block, &bytes, &entry_count));
+  if (!entry_count) return Status::Ok();
+  result->ok = true;
+  for (uint32_t index = 0; index < *entry_count; ++index) {
+    PX_RETURN_IF_ERROR(CheckEntry(block, level, bytes, index, result));
+  }
+  return Status::Ok();
+}
+
+bool PrimaryIndexChecker::MayEnter(uint16_t block) {
   if (block < 1 || block > header_.file_blocks) {
     Tree("Verweis auf Block " + NumberText(block) + " außerhalb der Datei");
-    return Status::Ok();
+    return false;
   }
   if (visited_[block]) {
     Tree("Block " + NumberText(block) + " kommt im Baum mehrfach vor");
-    return Status::Ok();
+    return false;
   }
   visited_[block] = true;
   if (!in_chain_.empty() && !in_chain_[block]) {
     Chain("Block " + NumberText(block) + " gehört zum Baum, aber nicht zur Kette");
   }
+  return true;
+}
 
-  std::vector<uint8_t> bytes;
+Status PrimaryIndexChecker::ReadTreeBlock(uint16_t block, std::vector<uint8_t>* bytes,
+                                          std::optional<uint32_t>* entry_count) {
   uint64_t present = 0;
-  PX_RETURN_IF_ERROR(ReadBlock(block, &bytes, &present));
-  const uint16_t record_size = header_.record_size;
-  auto parsed = DataBlock::Parse(bytes, record_size, header_.block_size, present, block, path_);
+  PX_RETURN_IF_ERROR(ReadBlock(block, bytes, &present));
+  auto parsed =
+      DataBlock::Parse(*bytes, header_.record_size, header_.block_size, present, block, path_);
   if (!parsed.ok()) {
     findings_.Add(FindingKind::kIndexTree, path_, parsed.status().message());
     return Status::Ok();
   }
+  *entry_count = parsed->record_count;
+  return Status::Ok();
+}
 
-  result->ok = true;
-  for (uint32_t i = 0; i < parsed->record_count; ++i) {
-    const uint8_t* entry = bytes.data() + DataBlock::kHeaderSize + size_t{i} * record_size;
-    const uint8_t* tail = entry + key_length_;
-    const std::string which = "Eintrag " + NumberText(i + 1) + " in Block " + NumberText(block);
-    ++entries_;
-    if (i == 0) result->first_key.assign(entry, tail);
-    const uint16_t child = DecodeIndexNumber(tail);
-    const uint16_t count = DecodeIndexNumber(tail + 2);
-    if (DecodeFlippedInt({tail + 4, 2}) != 0) Tree(damage::IndexThirdField(i, block));
-    if (child == 0) {
-      Tree(which + " ist ungültig (Block " + std::to_string(child) + ", Anzahl " +
-           std::to_string(count) + ")");
-      result->ok = false;
-      continue;
-    }
-    result->records += count;
-    if (level == 1) {
-      VisitLeaf({entry, tail}, child, count);
-      continue;
-    }
-    BlockResult below;
-    PX_RETURN_IF_ERROR(Walk(child, static_cast<uint8_t>(level - 1), &below));
-    if (!below.ok) {
-      result->ok = false;
-      continue;
-    }
-    if (below.records != count) {
-      Tree(which + " zählt " + NumberText(count) + " Datensätze, unter Block " + NumberText(child) +
-           " liegen " + NumberText(below.records));
-    }
-    if (below.first_key != std::vector<uint8_t>(entry, tail)) {
-      Tree("der Schlüssel von " + which + " ist nicht der erste Schlüssel von Block " +
-           NumberText(child));
-    }
+Status PrimaryIndexChecker::CheckEntry(uint16_t block, uint8_t level,
+                                       std::span<const uint8_t> bytes, uint32_t index,
+                                       BlockResult* result) {
+  const std::span<const uint8_t> entry =
+      bytes.subspan(DataBlock::kHeaderSize + size_t{index} * header_.record_size);
+  const std::span<const uint8_t> key = entry.first(key_length_);
+  const uint8_t* tail = entry.data() + key_length_;
+  const std::string which = "Eintrag " + NumberText(index + 1) + " in Block " + NumberText(block);
+  ++entries_;
+  if (index == 0) result->first_key.assign(key.begin(), key.end());
+  const uint16_t child = DecodeIndexNumber(tail);
+  const uint16_t count = DecodeIndexNumber(tail + 2);
+  if (DecodeFlippedInt({tail + 4, 2}) != 0) Tree(damage::IndexThirdField(index, block));
+  if (child == 0) {
+    Tree(which + " ist ungültig (Block " + std::to_string(child) + ", Anzahl " +
+         std::to_string(count) + ")");
+    result->ok = false;
+    return Status::Ok();
+  }
+  result->records += count;
+  if (level == 1) {
+    VisitLeaf(key, child, count);
+    return Status::Ok();
+  }
+  return CheckBelowEntry(which, key, child, count, level, result);
+}
+
+Status PrimaryIndexChecker::CheckBelowEntry(const std::string& which, std::span<const uint8_t> key,
+                                            uint16_t child, uint16_t count, uint8_t level,
+                                            BlockResult* result) {
+  BlockResult below;
+  PX_RETURN_IF_ERROR(Walk(child, static_cast<uint8_t>(level - 1), &below));
+  if (!below.ok) {
+    result->ok = false;
+    return Status::Ok();
+  }
+  if (below.records != count) {
+    Tree(which + " zählt " + NumberText(count) + " Datensätze, unter Block " + NumberText(child) +
+         " liegen " + NumberText(below.records));
+  }
+  if (!std::ranges::equal(below.first_key, key)) {
+    Tree("der Schlüssel von " + which + " ist nicht der erste Schlüssel von Block " +
+         NumberText(child));
   }
   return Status::Ok();
 }

@@ -45,6 +45,17 @@ class PrimaryIndexChecker {
   Status ReadBlock(uint16_t block, std::vector<uint8_t>* bytes, uint64_t* present);
   Status WalkChain();
   Status Walk(uint16_t block, uint8_t level, BlockResult* result);
+  // The parts of Walk. False, with the finding, when the walk cannot enter
+  // `block`: outside the file, or met before.
+  bool MayEnter(uint16_t block);
+  // `entry_count` stays empty, with the finding, for a damaged block.
+  Status ReadTreeBlock(uint16_t block, std::vector<uint8_t>* bytes,
+                       std::optional<uint32_t>* entry_count);
+  Status CheckEntry(uint16_t block, uint8_t level, std::span<const uint8_t> bytes, uint32_t index,
+                    BlockResult* result);
+  // An upper entry against the subtree of its child; `which` names the entry.
+  Status CheckBelowEntry(const std::string& which, std::span<const uint8_t> key, uint16_t child,
+                         uint16_t count, uint8_t level, BlockResult* result);
   void VisitLeaf(std::span<const uint8_t> key, uint16_t data_block, uint32_t count);
   void FinishLeaves();
   void Header(const std::string& why);
