@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,24 @@ std::vector<uint8_t> Numbered(size_t size) {
   return bytes;
 }
 
-TEST(ReadAheadFileTest, ReadsTheFilesBytesWithOneCallPerWindow) {
+class ReadAheadFileTest : public ::testing::Test {
+ protected:
+  // `bytes` as t.px, opened through a window.
+  ReadAheadFile& Open(std::vector<uint8_t> bytes, OpenMode mode) {
+    env_.SetFile("t.px", std::move(bytes));
+    auto opened = env_.Open("t.px", mode);
+    EXPECT_TRUE(opened.ok()) << opened.status().message();
+    file_ = std::make_unique<ReadAheadFile>(std::move(opened).value());
+    return *file_;
+  }
+  uint64_t ReadCalls() const { return env_.ReadCalls("t.px"); }
+
+ private:
+  testsupport::MemoryEnv env_;
+  std::unique_ptr<ReadAheadFile> file_;
+};
+
+TEST_F(ReadAheadFileTest, ReadsTheFilesBytesWithOneCallPerWindow) {
   const size_t file_size = 2 * kWindow + 100;
   const std::vector<uint8_t> file = Numbered(file_size);
   struct Step {
@@ -44,11 +62,7 @@ TEST(ReadAheadFileTest, ReadsTheFilesBytesWithOneCallPerWindow) {
       {0, 16, 5},                         // back to the start
       {100, 3 * kWindow, 6},              // more than a window: read at once
   };
-  testsupport::MemoryEnv env;
-  env.SetFile("t.px", file);
-  auto opened = env.Open("t.px", OpenMode::kRead);
-  ASSERT_TRUE(opened.ok());
-  ReadAheadFile read_ahead(std::move(opened).value());
+  ReadAheadFile& read_ahead = Open(file, OpenMode::kRead);
   for (const Step& step : steps) {
     std::vector<uint8_t> out(step.length, 0xEE);
     size_t got = 0;
@@ -60,18 +74,14 @@ TEST(ReadAheadFileTest, ReadsTheFilesBytesWithOneCallPerWindow) {
     EXPECT_TRUE(std::equal(out.begin(), out.begin() + static_cast<ptrdiff_t>(got),
                            file.begin() + static_cast<ptrdiff_t>(step.offset)))
         << step.offset << "+" << step.length;
-    EXPECT_EQ(env.ReadCalls("t.px"), step.calls_after) << step.offset << "+" << step.length;
+    EXPECT_EQ(ReadCalls(), step.calls_after) << step.offset << "+" << step.length;
   }
 }
 
 // The open asks for the size first; the window then ends there, so that
 // the file beneath is not asked once more only to find its end.
-TEST(ReadAheadFileTest, AWindowEndsAtTheSizeLastAskedFor) {
-  testsupport::MemoryEnv env;
-  env.SetFile("t.px", Numbered(4096));
-  auto opened = env.Open("t.px", OpenMode::kRead);
-  ASSERT_TRUE(opened.ok());
-  ReadAheadFile read_ahead(std::move(opened).value());
+TEST_F(ReadAheadFileTest, AWindowEndsAtTheSizeLastAskedFor) {
+  ReadAheadFile& read_ahead = Open(Numbered(4096), OpenMode::kRead);
   auto size = read_ahead.Size();
   ASSERT_TRUE(size.ok());
   EXPECT_EQ(size.value(), 4096u);
@@ -81,15 +91,11 @@ TEST(ReadAheadFileTest, AWindowEndsAtTheSizeLastAskedFor) {
     ASSERT_TRUE(read_ahead.ReadAt(offset, out, &got).ok());
     EXPECT_EQ(got, std::min<size_t>(2048, 4096 - offset)) << offset;
   }
-  EXPECT_EQ(env.ReadCalls("t.px"), 1u);
+  EXPECT_EQ(ReadCalls(), 1u);
 }
 
-TEST(ReadAheadFileTest, ItsOwnWritesAndTruncationAreReadBack) {
-  testsupport::MemoryEnv env;
-  env.SetFile("t.px", Numbered(4096));
-  auto opened = env.Open("t.px", OpenMode::kReadWrite);
-  ASSERT_TRUE(opened.ok());
-  ReadAheadFile read_ahead(std::move(opened).value());
+TEST_F(ReadAheadFileTest, ItsOwnWritesAndTruncationAreReadBack) {
+  ReadAheadFile& read_ahead = Open(Numbered(4096), OpenMode::kReadWrite);
   std::vector<uint8_t> out(4);
   size_t got = 0;
   ASSERT_TRUE(read_ahead.ReadAt(100, out, &got).ok());
