@@ -25,12 +25,14 @@ constexpr int kMaxCountSplits = 4096;
 // The three numbers of an entry are 16-bit values stored big-endian with the
 // top bit inverted. Block numbers above 32767 exist in large tables, so they
 // are read as unsigned.
-uint16_t LoadNumber(const uint8_t* p) { return DecodeIndexNumber(p); }
+uint16_t LoadNumber(const uint8_t* bytes) {
+  return DecodeIndexNumber(bytes);
+}
 
-void StoreNumber(uint8_t* p, uint64_t value) {
+void StoreNumber(uint8_t* bytes, uint64_t value) {
   const uint16_t raw = static_cast<uint16_t>(value) ^ 0x8000;
-  p[0] = static_cast<uint8_t>(raw >> 8);
-  p[1] = static_cast<uint8_t>(raw);
+  bytes[0] = static_cast<uint8_t>(raw >> 8);
+  bytes[1] = static_cast<uint8_t>(raw);
 }
 
 }  // namespace
@@ -72,28 +74,27 @@ Status IndexTree::ReadHeader(File& file, const TableHeader& db) {
   std::vector<uint8_t> bytes;
   PX_RETURN_IF_ERROR(IndexHeader::ReadBytes(file, size.value(), &bytes));
   header_ = IndexHeader::Decode(bytes);
-  const IndexHeader& h = header_;
-  PX_RETURN_IF_ERROR(h.Validate(db, size.value(), path_));
-  key_length_ = h.record_size - IndexHeader::kEntryTail;
+  PX_RETURN_IF_ERROR(header_.Validate(db, size.value(), path_));
+  key_length_ = header_.record_size - IndexHeader::kEntryTail;
   if (capacity() < 2) {
     return Status(
         StatusCode::kUnsupported,
         "Der Primärindex '" + path_ + "' hat Blöcke, die weniger als zwei Einträge fassen.");
   }
-  if (h.modified_flags1 != 0 || h.modified_flags2 != 0) {
+  if (header_.modified_flags1 != 0 || header_.modified_flags2 != 0) {
     return Status(StatusCode::kUnsupported,
                   "Der Primärindex '" + path_ + "' ist als neu aufzubauen markiert.");
   }
-  PX_RETURN_IF_ERROR(h.ValidateTree(size.value(), path_));
-  entries_ = h.entry_count;
-  used_blocks_ = h.used_blocks;
-  file_blocks_ = h.file_blocks;
-  first_ = h.first_block;
-  last_ = h.last_block;
-  root_ = h.root_block;
-  levels_ = h.levels;
-  max_blocks_follow_ = h.max_blocks == h.file_blocks;
-  const uint16_t first_free = h.first_free_block;
+  PX_RETURN_IF_ERROR(header_.ValidateTree(size.value(), path_));
+  entries_ = header_.entry_count;
+  used_blocks_ = header_.used_blocks;
+  file_blocks_ = header_.file_blocks;
+  first_ = header_.first_block;
+  last_ = header_.last_block;
+  root_ = header_.root_block;
+  levels_ = header_.levels;
+  max_blocks_follow_ = header_.max_blocks == header_.file_blocks;
+  const uint16_t first_free = header_.first_free_block;
   if (used_blocks_ > file_blocks_ || first_ > file_blocks_ || last_ > file_blocks_ ||
       first_free > file_blocks_) {
     return Corrupt("Blocknummern im Kopf liegen außerhalb der Datei");
@@ -146,25 +147,26 @@ Status IndexTree::CheckChain() const {
   uint16_t previous = 0;
   size_t length = 0;
   std::vector<bool> chained(size_t{file_blocks_} + 1, false);
-  for (uint16_t n = first_; n != 0; n = nodes_[n].next) {
-    if (n > file_blocks_ || !nodes_[n].used || chained[n]) {
+  for (uint16_t block = first_; block != 0; block = nodes_[block].next) {
+    if (block > file_blocks_ || !nodes_[block].used || chained[block]) {
       return Status(StatusCode::kUnsupported,
                     "Die Blockkette des Primärindex '" + path_ +
-                        "' enthält Blöcke außerhalb des Indexbaums (Block " + NumberText(n) + ").");
+                        "' enthält Blöcke außerhalb des Indexbaums (Block " + NumberText(block) +
+                        ").");
     }
-    if (nodes_[n].prev != previous) {
-      return Corrupt("Block " + NumberText(n) + " nennt den falschen Vorgänger");
+    if (nodes_[block].prev != previous) {
+      return Corrupt("Block " + NumberText(block) + " nennt den falschen Vorgänger");
     }
-    chained[n] = true;
-    previous = n;
+    chained[block] = true;
+    previous = block;
     ++length;
   }
   if (previous != last_ || length != used_blocks_) {
     return Corrupt("die Blockkette passt nicht zum Kopf");
   }
-  for (size_t n = 1; n < nodes_.size(); ++n) {
-    if (nodes_[n].used && !chained[n]) {
-      return Corrupt("Block " + NumberText(n) + " des Baums fehlt in der Blockkette");
+  for (size_t block = 1; block < nodes_.size(); ++block) {
+    if (nodes_[block].used && !chained[block]) {
+      return Corrupt("Block " + NumberText(block) + " des Baums fehlt in der Blockkette");
     }
   }
   return Status::Ok();
@@ -172,15 +174,15 @@ Status IndexTree::CheckChain() const {
 
 Status IndexTree::ReadFreeList(File& file, std::vector<bool>* visited) {
   std::vector<uint8_t> bytes;
-  for (uint16_t n = header_.first_free_block; n != 0;) {
-    if (n > file_blocks_ || (*visited)[n]) {
-      return Corrupt("die Liste freier Blöcke ist ungültig (Block " + NumberText(n) + ")");
+  for (uint16_t block = header_.first_free_block; block != 0;) {
+    if (block > file_blocks_ || (*visited)[block]) {
+      return Corrupt("die Liste freier Blöcke ist ungültig (Block " + NumberText(block) + ")");
     }
-    (*visited)[n] = true;
-    PX_RETURN_IF_ERROR(ReadBlock(file, n, &bytes));
-    free_.push_back(n);
-    nodes_[n].prev = LoadLe16(bytes.data() + 2);
-    n = LoadLe16(bytes.data());
+    (*visited)[block] = true;
+    PX_RETURN_IF_ERROR(ReadBlock(file, block, &bytes));
+    free_.push_back(block);
+    nodes_[block].prev = LoadLe16(bytes.data() + 2);
+    block = LoadLe16(bytes.data());
   }
   return Status::Ok();
 }
@@ -280,12 +282,12 @@ Status IndexTree::WalkBelowEntry(File& file, uint16_t block, uint8_t level, uint
 }
 
 void IndexTree::CollectLeaves(uint16_t node, IndexLeaves* out) const {
-  const Node& n = nodes_[node];
-  for (const Entry& e : n.entries) {
-    if (n.level == 1) {
-      out->Append(e.key, e.child, static_cast<uint32_t>(e.count));
+  const Node& current = nodes_[node];
+  for (const Entry& entry : current.entries) {
+    if (current.level == 1) {
+      out->Append(entry.key, entry.child, static_cast<uint32_t>(entry.count));
     } else {
-      CollectLeaves(e.child, out);
+      CollectLeaves(entry.child, out);
     }
   }
 }
@@ -305,8 +307,9 @@ size_t IndexTree::IndexIn(uint16_t parent, uint16_t child) const {
 }
 
 bool IndexTree::Rightmost(uint16_t node) const {
-  for (uint16_t p = nodes_[node].parent; p != 0; node = p, p = nodes_[p].parent) {
-    if (nodes_[p].entries.back().child != node) return false;
+  for (uint16_t parent = nodes_[node].parent; parent != 0;
+       node = parent, parent = nodes_[parent].parent) {
+    if (nodes_[parent].entries.back().child != node) return false;
   }
   return true;
 }
@@ -331,21 +334,21 @@ Status IndexTree::Allocate(uint16_t* number) {
 
 void IndexTree::Free(uint16_t node) {
   Unlink(node);
-  Node& n = nodes_[node];
-  n.used = false;
-  n.entries.clear();
-  n.parent = 0;
+  Node& freed = nodes_[node];
+  freed.used = false;
+  freed.entries.clear();
+  freed.parent = 0;
   // As in the data file: a free block keeps the block it was unlinked from.
-  n.next = 0;
+  freed.next = 0;
   free_.insert(free_.begin(), node);
   dirty_.insert(node);
 }
 
 void IndexTree::LinkAfter(uint16_t after, uint16_t node) {
-  Node& n = nodes_[node];
+  Node& linked = nodes_[node];
   if (after == 0) {
-    n.prev = 0;
-    n.next = first_;
+    linked.prev = 0;
+    linked.next = first_;
     if (first_ != 0) {
       nodes_[first_].prev = node;
       dirty_.insert(first_);
@@ -354,11 +357,11 @@ void IndexTree::LinkAfter(uint16_t after, uint16_t node) {
     }
     first_ = node;
   } else {
-    n.prev = after;
-    n.next = nodes_[after].next;
-    if (n.next != 0) {
-      nodes_[n.next].prev = node;
-      dirty_.insert(n.next);
+    linked.prev = after;
+    linked.next = nodes_[after].next;
+    if (linked.next != 0) {
+      nodes_[linked.next].prev = node;
+      dirty_.insert(linked.next);
     } else {
       last_ = node;
     }
@@ -370,49 +373,51 @@ void IndexTree::LinkAfter(uint16_t after, uint16_t node) {
 }
 
 void IndexTree::Unlink(uint16_t node) {
-  Node& n = nodes_[node];
-  if (n.prev != 0) {
-    nodes_[n.prev].next = n.next;
-    dirty_.insert(n.prev);
+  Node& unlinked = nodes_[node];
+  if (unlinked.prev != 0) {
+    nodes_[unlinked.prev].next = unlinked.next;
+    dirty_.insert(unlinked.prev);
   } else {
-    first_ = n.next;
+    first_ = unlinked.next;
   }
-  if (n.next != 0) {
-    nodes_[n.next].prev = n.prev;
-    dirty_.insert(n.next);
+  if (unlinked.next != 0) {
+    nodes_[unlinked.next].prev = unlinked.prev;
+    dirty_.insert(unlinked.next);
   } else {
-    last_ = n.prev;
+    last_ = unlinked.prev;
   }
   --used_blocks_;
 }
 
 void IndexTree::AddCount(uint16_t node, int64_t delta) {
   if (delta == 0) return;
-  for (uint16_t p = nodes_[node].parent; p != 0; node = p, p = nodes_[p].parent) {
-    nodes_[p].entries[IndexIn(p, node)].count += delta;
-    dirty_.insert(p);
+  for (uint16_t parent = nodes_[node].parent; parent != 0;
+       node = parent, parent = nodes_[parent].parent) {
+    nodes_[parent].entries[IndexIn(parent, node)].count += delta;
+    dirty_.insert(parent);
   }
 }
 
 void IndexTree::PropagateKey(uint16_t node) {
-  for (uint16_t p = nodes_[node].parent; p != 0; node = p, p = nodes_[p].parent) {
-    const size_t i = IndexIn(p, node);
-    Entry& e = nodes_[p].entries[i];
-    if (e.key == nodes_[node].entries.front().key) return;
-    e.key = nodes_[node].entries.front().key;
-    dirty_.insert(p);
-    if (i != 0) return;
+  for (uint16_t parent = nodes_[node].parent; parent != 0;
+       node = parent, parent = nodes_[parent].parent) {
+    const size_t slot = IndexIn(parent, node);
+    Entry& entry = nodes_[parent].entries[slot];
+    if (entry.key == nodes_[node].entries.front().key) return;
+    entry.key = nodes_[node].entries.front().key;
+    dirty_.insert(parent);
+    if (slot != 0) return;
   }
 }
 
 Status IndexTree::InsertEntry(uint16_t node, size_t index, Entry entry, bool add_count) {
   const uint64_t count = entry.count;
   const uint16_t child = entry.child;
-  Node& n = nodes_[node];
-  n.entries.insert(n.entries.begin() + static_cast<ptrdiff_t>(index), std::move(entry));
+  Node& target = nodes_[node];
+  target.entries.insert(target.entries.begin() + static_cast<ptrdiff_t>(index), std::move(entry));
   ++entries_;
   dirty_.insert(node);
-  if (n.level == 1) {
+  if (target.level == 1) {
     leaf_of_[child] = node;
   } else {
     nodes_[child].parent = node;
@@ -431,20 +436,20 @@ Status IndexTree::SplitAt(uint16_t node, size_t keep) {
   uint16_t sibling = 0;
   PX_RETURN_IF_ERROR(Allocate(&sibling));  // may move nodes_: no references across it
   const size_t total = nodes_[node].entries.size();
-  Node& n = nodes_[node];
-  Node& s = nodes_[sibling];
-  s.level = n.level;
+  Node& split = nodes_[node];
+  Node& sibling_node = nodes_[sibling];
+  sibling_node.level = split.level;
   uint64_t moved = 0;
   for (size_t i = keep; i < total; ++i) {
-    moved += n.entries[i].count;
-    if (n.level == 1) {
-      leaf_of_[n.entries[i].child] = sibling;
+    moved += split.entries[i].count;
+    if (split.level == 1) {
+      leaf_of_[split.entries[i].child] = sibling;
     } else {
-      nodes_[n.entries[i].child].parent = sibling;
+      nodes_[split.entries[i].child].parent = sibling;
     }
-    s.entries.push_back(std::move(n.entries[i]));
+    sibling_node.entries.push_back(std::move(split.entries[i]));
   }
-  n.entries.resize(keep);
+  split.entries.resize(keep);
   dirty_.insert(node);
   LinkAfter(node, sibling);
 
@@ -454,11 +459,11 @@ Status IndexTree::SplitAt(uint16_t node, size_t keep) {
     uint16_t root = 0;
     PX_RETURN_IF_ERROR(Allocate(&root));
     uint64_t kept = 0;
-    for (const Entry& e : nodes_[node].entries) kept += e.count;
-    Node& r = nodes_[root];
-    r.level = static_cast<uint8_t>(nodes_[node].level + 1);
-    r.entries.push_back({nodes_[node].entries.front().key, node, kept});
-    r.entries.push_back(std::move(right));
+    for (const Entry& entry : nodes_[node].entries) kept += entry.count;
+    Node& root_node = nodes_[root];
+    root_node.level = static_cast<uint8_t>(nodes_[node].level + 1);
+    root_node.entries.push_back({nodes_[node].entries.front().key, node, kept});
+    root_node.entries.push_back(std::move(right));
     entries_ += 2;
     nodes_[node].parent = root;
     nodes_[sibling].parent = root;
@@ -487,9 +492,9 @@ void IndexTree::RemoveEntry(uint16_t node, size_t index, bool subtract_count) {
       return;
     }
     const uint16_t parent = nodes_[node].parent;
-    const size_t i = IndexIn(parent, node);
+    const size_t slot = IndexIn(parent, node);
     Free(node);
-    RemoveEntry(parent, i, false);
+    RemoveEntry(parent, slot, false);
     return;
   }
   if (index == 0) PropagateKey(node);
@@ -522,15 +527,16 @@ Status IndexTree::SetLeaf(uint16_t data_block, std::span<const uint8_t> first_ke
   uint16_t node = 0;
   size_t index = 0;
   PX_RETURN_IF_ERROR(LeafSlot(data_block, &node, &index));
-  Entry& e = nodes_[node].entries[index];
-  const bool same_key = std::equal(first_key.begin(), first_key.end(), e.key.begin(), e.key.end());
-  if (e.count == count && same_key) return Status::Ok();
-  const int64_t delta = static_cast<int64_t>(count) - static_cast<int64_t>(e.count);
-  e.count = count;
+  Entry& entry = nodes_[node].entries[index];
+  const bool same_key =
+      std::equal(first_key.begin(), first_key.end(), entry.key.begin(), entry.key.end());
+  if (entry.count == count && same_key) return Status::Ok();
+  const int64_t delta = static_cast<int64_t>(count) - static_cast<int64_t>(entry.count);
+  entry.count = count;
   dirty_.insert(node);
   AddCount(node, delta);
   if (!same_key) {
-    e.key.assign(first_key.begin(), first_key.end());
+    entry.key.assign(first_key.begin(), first_key.end());
     if (index == 0) PropagateKey(node);
   }
   return FixCounts();
@@ -570,12 +576,12 @@ Status IndexTree::FixCounts() {
     // of its own entries is within the limit.
     uint16_t over = 0;
     uint8_t over_level = 0xFF;
-    for (uint16_t n : dirty_) {
-      const Node& node = nodes_[n];
+    for (uint16_t number : dirty_) {
+      const Node& node = nodes_[number];
       if (!node.used || node.level < 2 || node.level >= over_level) continue;
-      for (const Entry& e : node.entries) {
-        if (e.count > kMaxCount) {
-          over = e.child;
+      for (const Entry& entry : node.entries) {
+        if (entry.count > kMaxCount) {
+          over = entry.child;
           over_level = node.level;
           break;
         }
@@ -590,7 +596,7 @@ Status IndexTree::FixCounts() {
     // halves shrink and repeated halving ends.
     const auto& entries = nodes_[over].entries;
     uint64_t total = 0;
-    for (const Entry& e : entries) total += e.count;
+    for (const Entry& entry : entries) total += entry.count;
     uint64_t left = 0;
     size_t keep = 0;
     while (keep + 1 < entries.size() && left + entries[keep].count <= total / 2) {
@@ -629,42 +635,43 @@ Status IndexTree::RetargetLeaf(uint16_t from, uint16_t to) {
 
 Status IndexTree::EncodeBlock(File& file, uint16_t number, std::vector<uint8_t>* image) const {
   PX_RETURN_IF_ERROR(ReadBlock(file, number, image));
-  const Node& n = nodes_[number];
+  const Node& encoded = nodes_[number];
   std::span<uint8_t, DataBlock::kHeaderSize> header(image->data(), DataBlock::kHeaderSize);
-  if (n.used) {
-    DataBlock::EncodeHeader(n.next, n.prev, static_cast<uint32_t>(n.entries.size()),
-                            header_.record_size, header);
+  if (encoded.used) {
+    DataBlock::EncodeHeader(encoded.next, encoded.prev,
+                            static_cast<uint32_t>(encoded.entries.size()), header_.record_size,
+                            header);
     uint8_t* out = image->data() + DataBlock::kHeaderSize;
-    for (const Entry& e : n.entries) {
-      std::memcpy(out, e.key.data(), key_length_);
-      StoreNumber(out + key_length_, e.child);
-      StoreNumber(out + key_length_ + 2, e.count);
+    for (const Entry& entry : encoded.entries) {
+      std::memcpy(out, entry.key.data(), key_length_);
+      StoreNumber(out + key_length_, entry.child);
+      StoreNumber(out + key_length_ + 2, entry.count);
       StoreNumber(out + key_length_ + 4, 0);
       out += header_.record_size;
     }
   } else {
     const auto at = std::find(free_.begin(), free_.end(), number);
     const uint16_t next = (at != free_.end() && at + 1 != free_.end()) ? *(at + 1) : 0;
-    DataBlock::EncodeHeader(next, n.prev, 0, header_.record_size, header);
+    DataBlock::EncodeHeader(next, encoded.prev, 0, header_.record_size, header);
   }
   if (header_.encryption_key != 0) cipher::EncryptBlock(*image, header_.encryption_key, number);
   return Status::Ok();
 }
 
 std::vector<uint8_t> IndexTree::EncodeHeader(uint8_t counter) const {
-  IndexHeader h = header_;
-  h.entry_count = entries_;
-  h.used_blocks = used_blocks_;
-  h.file_blocks = file_blocks_;
-  h.first_block = first_;
-  h.last_block = last_;
+  IndexHeader updated = header_;
+  updated.entry_count = entries_;
+  updated.used_blocks = used_blocks_;
+  updated.file_blocks = file_blocks_;
+  updated.first_block = first_;
+  updated.last_block = last_;
   // An index that never had a block names root 1, as BDE's do.
-  if (root_ != 0) h.root_block = root_;
-  h.levels = levels_;
-  h.sync_counter = counter;
-  if (max_blocks_follow_) h.max_blocks = file_blocks_;
-  h.first_free_block = free_.empty() ? 0 : free_.front();
-  return h.Encode();
+  if (root_ != 0) updated.root_block = root_;
+  updated.levels = levels_;
+  updated.sync_counter = counter;
+  if (max_blocks_follow_) updated.max_blocks = file_blocks_;
+  updated.first_free_block = free_.empty() ? 0 : free_.front();
+  return updated.Encode();
 }
 
 }  // namespace px
