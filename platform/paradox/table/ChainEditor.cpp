@@ -38,13 +38,13 @@ StatusOr<BlockEditor*> ChainEditor::Block(size_t chain_index) {
   if (!block.ok()) return block.status();
   if (known) return block;
   // Blocks we have not touched yet must still look as the chain says.
-  const BlockEditor& b = **block;
+  const BlockEditor& loaded = **block;
   const uint16_t prev = chain_index > 0 ? chain_[chain_index - 1].number : 0;
   const uint16_t next = chain_index + 1 < chain_.size() ? chain_[chain_index + 1].number : 0;
-  if (b.count() != entry.record_count || b.prev() != prev || b.next() != next) {
+  if (loaded.count() != entry.record_count || loaded.prev() != prev || loaded.next() != next) {
     return Corrupt("Block " + std::to_string(entry.number) + " wurde verändert");
   }
-  if (b.count() > 0 && !std::ranges::equal(FirstKey(b), entry.first_key)) {
+  if (loaded.count() > 0 && !std::ranges::equal(FirstKey(loaded), entry.first_key)) {
     return Corrupt("der erste Schlüssel von Block " + std::to_string(entry.number) +
                    " wurde verändert");
   }
@@ -62,10 +62,10 @@ void ChainEditor::Touch(size_t chain_index) {
 }
 
 Status ChainEditor::Sync(size_t chain_index) {
-  const BlockEditor& b = blocks_.at(chain_[chain_index].number);
-  chain_.SetRecords(chain_index, b.count(), FirstKey(b));
-  if (index_ != nullptr && b.count() > 0) {
-    return index_->SetLeaf(b.number(), FirstKey(b), b.count());
+  const BlockEditor& block = blocks_.at(chain_[chain_index].number);
+  chain_.SetRecords(chain_index, block.count(), FirstKey(block));
+  if (index_ != nullptr && block.count() > 0) {
+    return index_->SetLeaf(block.number(), FirstKey(block), block.count());
   }
   return Status::Ok();
 }
@@ -99,37 +99,37 @@ Status ChainEditor::NewBlock(uint16_t* number) {
 }
 
 void ChainEditor::Release(uint16_t number, uint16_t left_from) {
-  BlockEditor& b = blocks_.at(number);
-  b.Clear();
-  b.set_next(free_blocks_.empty() ? 0 : free_blocks_.front());
-  b.set_prev(left_from);
+  BlockEditor& released = blocks_.at(number);
+  released.Clear();
+  released.set_next(free_blocks_.empty() ? 0 : free_blocks_.front());
+  released.set_prev(left_from);
   free_blocks_.insert(free_blocks_.begin(), number);
   header_.first_free_block = number;
   Dirty(number);
 }
 
 Status ChainEditor::InsertIntoEmpty(std::span<const uint8_t> record) {
-  BlockEditor* b = nullptr;
+  BlockEditor* target = nullptr;
   if (chain_.empty()) {
     uint16_t number = 0;
     PX_RETURN_IF_ERROR(NewBlock(&number));
-    b = &blocks_.at(number);
-    b->set_next(0);
-    b->set_prev(0);
+    target = &blocks_.at(number);
+    target->set_next(0);
+    target->set_prev(0);
     header_.first_block = header_.last_block = number;
     header_.used_blocks = 1;
     chain_.Append(number, 0, {});
   } else {
     auto block = Block(0);
     if (!block.ok()) return block.status();
-    b = *block;
+    target = *block;
   }
-  b->Insert(0, record);
+  target->Insert(0, record);
   ++header_.num_records;
-  Dirty(b->number());
+  Dirty(target->number());
   Touch(0);
-  chain_.SetRecords(0, 1, FirstKey(*b));
-  if (index_ != nullptr) return index_->AddLeafAfter(0, b->number(), FirstKey(*b), 1);
+  chain_.SetRecords(0, 1, FirstKey(*target));
+  if (index_ != nullptr) return index_->AddLeafAfter(0, target->number(), FirstKey(*target), 1);
   return Status::Ok();
 }
 
