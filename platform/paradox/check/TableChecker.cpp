@@ -47,7 +47,7 @@ class TableChecker {
   void CheckHeaderCounts();
   Status ReadBlock(uint16_t number, std::vector<uint8_t>* bytes, uint64_t* present);
   // What a block of the chain says of its neighbours and its records.
-  struct ChainBlock {
+  struct ChainBlockHeader {
     bool links_readable = true;  // false: too short to name its neighbours
     uint16_t next = 0;
     uint16_t prev = 0;
@@ -59,7 +59,7 @@ class TableChecker {
   bool ChainMayEnter(uint16_t previous, uint16_t number);
   // A damaged block is reported; its links are taken from its first bytes
   // when it has them.
-  Status ReadChainBlock(uint16_t number, std::vector<uint8_t>* bytes, ChainBlock* block);
+  Status ReadChainBlock(uint16_t number, std::vector<uint8_t>* bytes, ChainBlockHeader* block);
   void AddToChain(uint16_t number, const std::vector<uint8_t>& bytes, uint32_t record_count);
   // Where a complete walk ended, and what it counted, against the header.
   void CheckChainAgainstHeader(uint16_t last_walked);
@@ -169,48 +169,49 @@ Status TableChecker::CheckPassword() {
 }
 
 void TableChecker::CheckHeaderCounts() {
-  const TableHeader& h = header_;
-  const uint64_t data_bytes = file_size_ - h.header_size;
+  const uint64_t data_bytes = file_size_ - header_.header_size;
   // BDE may end a file inside its last block, so a partial block counts.
-  present_blocks_ = (data_bytes + h.block_size - 1) / h.block_size;
-  if (h.file_blocks > present_blocks_) {
-    Damaged(FindingKind::kHeaderCounts, "der Kopf nennt " + NumberText(h.file_blocks) +
+  present_blocks_ = (data_bytes + header_.block_size - 1) / header_.block_size;
+  if (header_.file_blocks > present_blocks_) {
+    Damaged(FindingKind::kHeaderCounts, "der Kopf nennt " + NumberText(header_.file_blocks) +
                                             " Blöcke, die Datei enthält nur " +
                                             NumberText(present_blocks_));
-  } else if (h.file_blocks < present_blocks_) {
+  } else if (header_.file_blocks < present_blocks_) {
     Damaged(FindingKind::kHeaderCounts, "die Datei enthält " + NumberText(present_blocks_) +
                                             " Blöcke, der Kopf nennt nur " +
-                                            NumberText(h.file_blocks));
+                                            NumberText(header_.file_blocks));
   }
-  if (h.used_blocks > h.file_blocks) {
-    Damaged(FindingKind::kHeaderCounts, "der Kopf nennt " + NumberText(h.used_blocks) +
-                                            " belegte Blöcke von nur " + NumberText(h.file_blocks));
+  if (header_.used_blocks > header_.file_blocks) {
+    Damaged(FindingKind::kHeaderCounts, "der Kopf nennt " + NumberText(header_.used_blocks) +
+                                            " belegte Blöcke von nur " +
+                                            NumberText(header_.file_blocks));
   }
-  for (auto [value, what] :
-       {std::pair{h.first_block, "ersten Block"}, std::pair{h.last_block, "letzten Block"},
-        std::pair{h.first_free_block, "ersten freien Block"}}) {
-    if (value > h.file_blocks) {
+  for (auto [value, what] : {std::pair{header_.first_block, "ersten Block"},
+                             std::pair{header_.last_block, "letzten Block"},
+                             std::pair{header_.first_free_block, "ersten freien Block"}}) {
+    if (value > header_.file_blocks) {
       Damaged(FindingKind::kHeaderCounts, "der Kopf nennt Block " + NumberText(value) + " als " +
                                               what + ", die Tabelle hat nur " +
-                                              NumberText(h.file_blocks) + " Blöcke");
+                                              NumberText(header_.file_blocks) + " Blöcke");
     }
   }
-  if ((h.first_block == 0) != (h.used_blocks == 0) || (h.last_block == 0) != (h.used_blocks == 0)) {
+  if ((header_.first_block == 0) != (header_.used_blocks == 0) ||
+      (header_.last_block == 0) != (header_.used_blocks == 0)) {
     Damaged(FindingKind::kHeaderCounts,
-            "erster Block (" + NumberText(h.first_block) + "), letzter Block (" +
-                NumberText(h.last_block) + ") und Zahl belegter Blöcke (" +
-                NumberText(h.used_blocks) + ") im Kopf widersprechen sich");
+            "erster Block (" + NumberText(header_.first_block) + "), letzter Block (" +
+                NumberText(header_.last_block) + ") und Zahl belegter Blöcke (" +
+                NumberText(header_.used_blocks) + ") im Kopf widersprechen sich");
   }
-  if (auto why = damage::MaxBlocksMismatch(h.file_blocks, h.max_blocks)) {
+  if (auto why = damage::MaxBlocksMismatch(header_.file_blocks, header_.max_blocks)) {
     Damaged(FindingKind::kMaxBlocks, *why);
   }
-  if (h.modified_flags1 != 0) {
+  if (header_.modified_flags1 != 0) {
     findings_.Add(FindingKind::kRebuildRequired, path_,
-                  *damage::RebuildRequired(path_, h.modified_flags1, 0));
+                  *damage::RebuildRequired(path_, header_.modified_flags1, 0));
   }
-  if (h.modified_flags2 != 0) {
+  if (header_.modified_flags2 != 0) {
     findings_.Add(FindingKind::kRebuildRequired, path_,
-                  *damage::RebuildRequired(path_, 0, h.modified_flags2));
+                  *damage::RebuildRequired(path_, 0, header_.modified_flags2));
   }
 }
 
@@ -232,7 +233,7 @@ Status TableChecker::WalkChain() {
   while (number != 0) {
     if (!ChainMayEnter(previous, number)) return Status::Ok();
     state_[number] = kInChain;
-    ChainBlock block;
+    ChainBlockHeader block;
     PX_RETURN_IF_ERROR(ReadChainBlock(number, &bytes, &block));
     if (!block.links_readable) return Status::Ok();
     if (block.prev != previous) {
@@ -268,7 +269,7 @@ bool TableChecker::ChainMayEnter(uint16_t previous, uint16_t number) {
 }
 
 Status TableChecker::ReadChainBlock(uint16_t number, std::vector<uint8_t>* bytes,
-                                    ChainBlock* block) {
+                                    ChainBlockHeader* block) {
   uint64_t present = 0;
   PX_RETURN_IF_ERROR(ReadBlock(number, bytes, &present));
   auto parsed =
@@ -321,12 +322,15 @@ void TableChecker::CheckChainAgainstHeader(uint16_t last_walked) {
 }
 
 void TableChecker::OpenCodec() {
-  const bool has_blob_fields = std::any_of(header_.fields.begin(), header_.fields.end(),
-                                           [](const FieldDescriptor& f) { return IsBlobType(f.type); });
+  const bool has_blob_fields =
+      std::any_of(header_.fields.begin(), header_.fields.end(),
+                  [](const FieldDescriptor& field) { return IsBlobType(field.type); });
   if (has_blob_fields) OpenBlobFile();
   const CodePage& code_page = CodePage::ForNumberOrFallback(header_.code_page);
   std::vector<std::string> names;
-  for (const FieldDescriptor& f : header_.fields) names.push_back(code_page.ToUtf8(f.raw_name));
+  for (const FieldDescriptor& field : header_.fields) {
+    names.push_back(code_page.ToUtf8(field.raw_name));
+  }
   codec_ = std::make_unique<RecordCodec>(header_.fields, std::move(names), code_page, path_,
                                          blobs_.get());
 }
@@ -371,11 +375,10 @@ void TableChecker::CheckRecords(uint16_t number, const std::vector<uint8_t>& byt
 }
 
 Status TableChecker::WalkFreeList() {
-  const TableHeader& h = header_;
   std::vector<uint8_t> bytes;
-  uint16_t number = h.first_free_block;
+  uint16_t number = header_.first_free_block;
   for (bool first = true; number != 0; first = false) {
-    if (number > h.file_blocks) {
+    if (number > header_.file_blocks) {
       // A first free block outside the file is a header count, reported there.
       if (!first) {
         Damaged(FindingKind::kFreeList, "die Liste freier Blöcke verweist auf Block " +
@@ -402,7 +405,7 @@ Status TableChecker::WalkFreeList() {
               "der freie Block " + NumberText(number) + " fehlt in der Datei");
       return Status::Ok();
     }
-    if (LoadLeS16(bytes.data() + 4) != -static_cast<int32_t>(h.record_size)) {
+    if (LoadLeS16(bytes.data() + 4) != -static_cast<int32_t>(header_.record_size)) {
       Damaged(FindingKind::kFreeList, "der freie Block " + NumberText(number) + " ist nicht leer");
     }
     number = LoadLe16(bytes.data());
@@ -443,12 +446,12 @@ Status TableChecker::CheckIndex() {
                             chain_known ? std::optional<uint64_t>(records_) : std::nullopt,
                             findings_);
   auto index_findings = [this] {
-    size_t n = 0;
+    size_t count = 0;
     for (FindingKind kind : {FindingKind::kIndexHeader, FindingKind::kIndexTree,
                              FindingKind::kIndexChain, FindingKind::kIndexLeaves}) {
-      n += findings_.Count(kind);
+      count += findings_.Count(kind);
     }
-    return n;
+    return count;
   };
   const size_t before = index_findings();
   PX_RETURN_IF_ERROR(index.Check(env_, index_path));
@@ -511,7 +514,9 @@ Status TableChecker::CheckValidity() {
   // whatever else the file's header says.
   const CodePage& code_page = CodePage::ForNumberOrFallback(header_.code_page);
   std::vector<std::string> names;
-  for (const FieldDescriptor& f : header_.fields) names.push_back(code_page.ToUtf8(f.raw_name));
+  for (const FieldDescriptor& field : header_.fields) {
+    names.push_back(code_page.ToUtf8(field.raw_name));
+  }
   RecordCodec codec(header_.fields, std::move(names), code_page, path_, nullptr);
   auto parsed = ValidityChecks::Parse(bytes, header_, codec, code_page, val_path);
   if (!parsed.ok()) {
