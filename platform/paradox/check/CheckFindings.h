@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/paradox/check/TableChecker.h"
+#include "platform/paradox/format/Finding.h"
 
 namespace px {
 
