@@ -149,6 +149,93 @@ Status ReadJournal(Env& env, const std::string& journal_path, std::vector<uint8_
   return ReadExactly(**opened, 0, *bytes, journal_path);
 }
 
+// Each table file under the name the journal gives it, with its size now;
+// refused unless those names lead back to the very files: a journal that
+// named others could not be applied after a crash.
+Status DescribeFiles(Env& env, const std::string& journal_path,
+                     std::span<const RollbackJournal::TableFile> files, Contents* contents) {
+  std::vector<std::string> file_paths;
+  for (const RollbackJournal::TableFile& file : files) file_paths.push_back(file.path);
+  const std::vector<std::string> names = journal::NamesFor(journal_path, file_paths);
+  for (size_t i = 0; i < files.size(); ++i) {
+    auto size = files[i].file->Size();
+    if (!size.ok()) return size.status();
+    contents->files.push_back({names[i], *size, *size});
+  }
+  std::vector<std::string> checked;
+  Status matched = journal::MatchFiles(env, journal_path, contents->files, file_paths, &checked);
+  if (!matched.ok()) {
+    return Status(StatusCode::kUnsupported,
+                  "Die Dateien der Tabelle '" + file_paths[0] +
+                      "' liegen nicht unter dem Namen der Tabelle in ihrem Ordner; eine Änderung "
+                      "könnte nach einem Absturz nicht zurückgenommen werden und unterbleibt.");
+  }
+  return Status::Ok();
+}
+
+// The part of `region` inside the file's old end keeps its original bytes;
+// the part beyond it only the checksums of what the post appends there.
+Status AddImages(const RollbackJournal::TableFile& file, const RollbackJournal::Region& region,
+                 Contents* contents) {
+  FileEntry& entry = contents->files[region.file_index];
+  const uint64_t end = region.offset + region.new_bytes.size();
+  entry.size_after = std::max(entry.size_after, end);
+  if (region.offset < entry.size_before) {
+    ImageEntry image;
+    image.file_index = static_cast<uint8_t>(region.file_index);
+    image.offset = region.offset;
+    image.length = std::min(end, entry.size_before) - region.offset;
+    image.old_bytes.resize(image.length);
+    PX_RETURN_IF_ERROR(ReadExactly(*file.file, region.offset, image.old_bytes, file.path));
+    image.new_piece_crcs = PieceCrcs(region.offset, region.new_bytes.first(image.length));
+    contents->images.push_back(std::move(image));
+  }
+  if (end > entry.size_before) {
+    ImageEntry appended;
+    appended.file_index = static_cast<uint8_t>(region.file_index);
+    appended.appended = true;
+    appended.offset = std::max(region.offset, entry.size_before);
+    appended.length = end - appended.offset;
+    appended.new_piece_crcs =
+        PieceCrcs(appended.offset, region.new_bytes.last(static_cast<size_t>(appended.length)));
+    contents->images.push_back(std::move(appended));
+  }
+  return Status::Ok();
+}
+
+// Writes the journal under its pending name: the images, synced, and only
+// then the seal, synced again. On failure nothing of it stays.
+Status WriteSealed(Env& env, const std::string& pending, const Contents& contents) {
+  const std::vector<uint8_t> body = journal::EncodeBody(contents);
+  auto created = env.Open(pending, OpenMode::kCreateExclusive);
+  if (!created.ok()) return created.status();
+  File& journal = **created;
+  Status written = journal.WriteAt(0, body);
+  if (written.ok()) written = journal.Sync();
+  if (written.ok()) {
+    written = journal.WriteAt(
+        body.size(), journal::EncodeSeal(body, static_cast<uint32_t>(contents.images.size())));
+  }
+  if (written.ok()) written = journal.Sync();
+  if (!written.ok()) (void)env.Remove(pending);
+  return written;
+}
+
+// Gives the sealed journal its name: a journal under its own name is always
+// whole, and a writer that dies before the rename has touched no table file.
+Status Publish(Env& env, const std::string& pending, const std::string& journal_path) {
+  if (env.Exists(journal_path)) {
+    (void)env.Remove(pending);
+    return Status(StatusCode::kLocked, "Das Journal '" + journal_path + "' ist schon vorhanden.");
+  }
+  PX_RETURN_IF_ERROR(env.Rename(pending, journal_path));
+  Status durable = env.SyncDir(DirName(journal_path));
+  // No table file is touched yet: a journal whose name may not last goes
+  // again, rather than stay to block every later open of the table.
+  if (!durable.ok()) (void)env.Remove(journal_path);
+  return durable;
+}
+
 }  // namespace
 
 std::string RollbackJournal::PathFor(Env& env, const std::string& db_path) {
@@ -187,85 +274,15 @@ std::string RollbackJournal::PendingPathFor(const std::string& journal_path) {
 
 Status RollbackJournal::Write(Env& env, const std::string& journal_path,
                               std::span<const TableFile> files, std::span<const Region> regions) {
-  std::vector<std::string> file_paths;
-  for (const TableFile& f : files) file_paths.push_back(f.path);
-  const std::vector<std::string> names = journal::NamesFor(journal_path, file_paths);
   Contents contents;
-  for (size_t i = 0; i < files.size(); ++i) {
-    auto size = files[i].file->Size();
-    if (!size.ok()) return size.status();
-    contents.files.push_back({names[i], *size, *size});
+  PX_RETURN_IF_ERROR(DescribeFiles(env, journal_path, files, &contents));
+  for (const Region& region : regions) {
+    PX_RETURN_IF_ERROR(AddImages(files[region.file_index], region, &contents));
   }
-  // The journal must name the very files it is written for, or it could not
-  // be applied after a crash.
-  std::vector<std::string> checked;
-  Status matched = journal::MatchFiles(env, journal_path, contents.files, file_paths, &checked);
-  if (!matched.ok()) {
-    return Status(StatusCode::kUnsupported,
-                  "Die Dateien der Tabelle '" + file_paths[0] +
-                      "' liegen nicht unter dem Namen der Tabelle in ihrem Ordner; eine Änderung "
-                      "könnte nach einem Absturz nicht zurückgenommen werden und unterbleibt.");
-  }
-  for (const Region& r : regions) {
-    FileEntry& entry = contents.files[r.file_index];
-    const uint64_t end = r.offset + r.new_bytes.size();
-    entry.size_after = std::max(entry.size_after, end);
-    if (r.offset < entry.size_before) {
-      ImageEntry image;
-      image.file_index = static_cast<uint8_t>(r.file_index);
-      image.offset = r.offset;
-      image.length = std::min(end, entry.size_before) - r.offset;
-      image.old_bytes.resize(image.length);
-      PX_RETURN_IF_ERROR(ReadExactly(*files[r.file_index].file, r.offset, image.old_bytes,
-                                     files[r.file_index].path));
-      image.new_piece_crcs = PieceCrcs(r.offset, r.new_bytes.first(image.length));
-      contents.images.push_back(std::move(image));
-    }
-    if (end > entry.size_before) {
-      ImageEntry appended;
-      appended.file_index = static_cast<uint8_t>(r.file_index);
-      appended.appended = true;
-      appended.offset = std::max(r.offset, entry.size_before);
-      appended.length = end - appended.offset;
-      appended.new_piece_crcs =
-          PieceCrcs(appended.offset, r.new_bytes.last(static_cast<size_t>(appended.length)));
-      contents.images.push_back(std::move(appended));
-    }
-  }
-
-  // Written under another name and renamed once sealed and durable: a
-  // journal under its own name is always whole, and a writer that dies
-  // before the rename has touched no table file.
   const std::string pending = PendingPathFor(journal_path);
   if (env.Exists(pending)) PX_RETURN_IF_ERROR(env.Remove(pending));
-  const std::vector<uint8_t> body = journal::EncodeBody(contents);
-  {
-    auto created = env.Open(pending, OpenMode::kCreateExclusive);
-    if (!created.ok()) return created.status();
-    File& journal = **created;
-    Status written = journal.WriteAt(0, body);
-    if (written.ok()) written = journal.Sync();
-    // The seal goes out only after the images are durable.
-    if (written.ok()) {
-      written = journal.WriteAt(body.size(), journal::EncodeSeal(body, static_cast<uint32_t>(
-                                                                           contents.images.size())));
-    }
-    if (written.ok()) written = journal.Sync();
-    if (!written.ok()) {
-      (void)env.Remove(pending);
-      return written;
-    }
-  }
-  if (env.Exists(journal_path)) {
-    (void)env.Remove(pending);
-    return Status(StatusCode::kLocked, "Das Journal '" + journal_path + "' ist schon vorhanden.");
-  }
-  PX_RETURN_IF_ERROR(env.Rename(pending, journal_path));
-  Status durable = env.SyncDir(DirName(journal_path));
-  // No table file is touched yet: a journal whose name may not last goes
-  // again, rather than stay to block every later open of the table.
-  if (!durable.ok()) (void)env.Remove(journal_path);
-  return durable;
+  PX_RETURN_IF_ERROR(WriteSealed(env, pending, contents));
+  return Publish(env, pending, journal_path);
 }
 
 Status RollbackJournal::Commit(Env& env, const std::string& journal_path) {
