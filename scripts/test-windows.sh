@@ -28,16 +28,22 @@ trap cleanup EXIT
 # enough for the window at 168 dpi, and a window manager (Wine waits for one
 # to take a closed window off the screen, two seconds without). Both come
 # before Wine's first program, whose desktop process keeps the display.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$workdir/display" >/dev/null 2>&1 &
+# -noreset: the server would otherwise start afresh each time its last client
+# leaves and turn away whoever connects meanwhile.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$workdir/display" >/dev/null 2>&1 &
 x_pids+=($!)
 while [ ! -s "$workdir/display" ]; do sleep 0.1; done
 export DISPLAY=":$(head -n 1 "$workdir/display")"
-openbox >/dev/null 2>&1 &
+# openbox names itself on the root window as it begins to start, and a
+# window mapped before it has finished is never mapped at all; it runs the
+# --startup command once it has.
+openbox --startup "touch $workdir/openbox-started" >/dev/null 2>&1 &
 x_pids+=($!)
-for _ in $(seq 50); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+for _ in $(seq 300); do
+  [ -e "$workdir/openbox-started" ] && break
   sleep 0.1
 done
+[ -e "$workdir/openbox-started" ] || { echo "openbox ist nicht gestartet." >&2; exit 1; }
 
 # One server for every Wine program of the run, started before the prefix
 # is made and kept until the end, so that no program waits for a new one.

@@ -84,12 +84,19 @@ as_user bash -s "$home/demo" "$title" "$shot" <<'RUN'
 set -euo pipefail
 demo="$1" title="$2" shot="$3"
 export DISPLAY=:57
-Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 & xvfb=$!
+# -noreset: without it the server starts afresh whenever its last client
+# leaves (each probe below) and turns away whoever connects meanwhile.
+Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 & xvfb=$!
 openbox_pid="" program=""
 trap 'kill $program $openbox_pid $xvfb 2>/dev/null || true' EXIT
 for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.2; done
-openbox >/dev/null 2>&1 & openbox_pid=$!
-sleep 1
+# openbox runs the --startup command once it has started; a window mapped
+# before that would never be mapped at all.
+started="$(mktemp -d)"
+openbox --startup "touch $started/openbox" >/dev/null 2>&1 & openbox_pid=$!
+for _ in $(seq 150); do [ -e "$started/openbox" ] && break; sleep 0.2; done
+[ -e "$started/openbox" ] || { echo "FEHLER: openbox ist nicht gestartet" >&2; exit 1; }
+rm -rf "$started"
 # Started as from a terminal in the label application's program folder,
 # with the Wine prefix whose registry names the 6.5 profile folder.
 (cd "$demo/program" && exec env WINEPREFIX="$demo/wineprefix" etikettenimport) & program=$!

@@ -8,8 +8,10 @@ the window titles from the X server.
 """
 
 import os
+import shlex
 import shutil
 import subprocess
+import tempfile
 import time
 
 SCREEN = (1024, 768)
@@ -41,18 +43,36 @@ def wait_until(condition, what, timeout=PATIENCE):
 
 
 class Desktop:
-    """Xvfb with openbox; the X display is this object's `env`."""
+    """Xvfb with openbox; the X display is this object's `env`, openbox's
+    process its `manager`."""
 
     def __init__(self):
         self.env = dict(os.environ)
         for name in ("QT_QPA_PLATFORM", "WAYLAND_DISPLAY"):
             self.env.pop(name, None)
         self._processes = []
+        self.manager = None
+        self._manager_output = None
+        self._started_dir = None
 
     def __enter__(self):
+        # Nobody calls __exit__ for a screen that failed to come up: what had
+        # started must not outlive the attempt.
+        try:
+            self._bring_up()
+        except BaseException:
+            self.__exit__(None, None, None)
+            raise
+        return self
+
+    def _bring_up(self):
         read_end, write_end = os.pipe()
+        # -noreset: an X server by default starts afresh whenever its last
+        # client leaves, and a client connecting meanwhile is turned away.
+        # A probe that came and went before openbox connected was enough:
+        # openbox ended at once ("Failed to open the display").
         xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp", "-screen", "0",
+            ["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp", "-noreset", "-screen", "0",
              "%dx%dx24" % SCREEN],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
@@ -62,11 +82,17 @@ class Desktop:
         if not display:
             raise AssertionError("Xvfb did not start")
         self.env["DISPLAY"] = ":" + display
-        self._processes.append(subprocess.Popen(
-            ["openbox", "--sm-disable"], env=self.env,
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        self._manager_output = tempfile.TemporaryFile()
+        # openbox names itself on the root window (_NET_SUPPORTING_WM_CHECK)
+        # as it begins to start; a window mapped before it has finished is
+        # never mapped at all. It runs the --startup command once it has.
+        self._started_dir = tempfile.TemporaryDirectory()
+        self._started = os.path.join(self._started_dir.name, "started")
+        self.manager = subprocess.Popen(
+            ["openbox", "--sm-disable", "--startup", "touch " + shlex.quote(self._started)],
+            env=self.env, stdout=self._manager_output, stderr=subprocess.STDOUT)
+        self._processes.append(self.manager)
         wait_until(self._manager_ready, "openbox")
-        return self
 
     def __exit__(self, *exc):
         for process in reversed(self._processes):
@@ -77,11 +103,25 @@ class Desktop:
                 except subprocess.TimeoutExpired:
                     process.kill()
                     process.wait()
+        self._processes = []
+        if self._manager_output is not None:
+            self._manager_output.close()
+            self._manager_output = None
+        if self._started_dir is not None:
+            self._started_dir.cleanup()
+            self._started_dir = None
         return False
 
     def _manager_ready(self):
-        out = self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False)
-        return "window id" in out
+        if os.path.exists(self._started):
+            return True
+        if self.manager.poll() is not None:
+            # It will not come any more: say why now, not after the patience.
+            self._manager_output.seek(0)
+            raise AssertionError("openbox ended with status %d: %s" % (
+                self.manager.returncode,
+                self._manager_output.read().decode(errors="replace").strip()))
+        return False
 
     def run(self, args, check=True):
         done = subprocess.run(args, env=self.env, capture_output=True, text=True,

@@ -48,6 +48,7 @@ def read_bytes(path):
 class RealWindowTest(MainWindowDriving, unittest.TestCase):
     def setUp(self):
         self.temp = tempfile.TemporaryDirectory()
+        self.addCleanup(self.temp.cleanup)
         self.sandbox = os.path.join(self.temp.name, "sandbox")
         subprocess.run(["bash", MAKE_SANDBOX, "--pxtool", PXTOOL, self.sandbox], check=True,
                        capture_output=True, timeout=PATIENCE)
@@ -55,7 +56,6 @@ class RealWindowTest(MainWindowDriving, unittest.TestCase):
         self.target = in_any_case(os.path.join(self.sandbox, "profile"), "userlabels2.db")
         self.desktop = Desktop().__enter__()
         self.seen = set()
-        self.addCleanup(self.temp.cleanup)
         self.addCleanup(self.desktop.__exit__, None, None, None)
 
     def start(self):
