@@ -212,6 +212,42 @@ TEST(CreateCommandTest, WrongCallsExitWithTwoAndCreateNothing) {
   EXPECT_NE(Pxtool({"--help"}).out.find("create"), std::string::npos);
 }
 
+TEST(CreateCommandTest, WrongCallsSayWhatIsWrong) {
+  struct Wrong {
+    std::vector<std::string> args;
+    std::string why;
+  };
+  const Wrong cases[] = {
+      {{"-t", "t.db"}, "unbekannte Option -t"},
+      {{"t.db", "--bogus=1"}, "unbekannte Option --bogus"},
+      {{"t.db", "u.db"}, "nur eine Tabelle ist erlaubt"},
+      {{"t.db", "--key=0", "--key", "1"}, "--key ist doppelt angegeben"},
+      {{"t.db", "--fields"}, "bei --fields fehlt der Wert"},
+      {{"--key", "0"}, "die Tabelle fehlt"},
+      {{"t.db", "--key", "0"}, "--fields fehlt"},
+      {{"t.db", "--fields", "A:S"}, "--key fehlt (0 für eine Tabelle ohne Schlüssel)"},
+      {{"t.db", "--fields", "A", "--key", "0"}, "--fields: "},
+      {{"t.db", "--fields", "A:S", "--key", "-1"}, "--key erwartet die Zahl der Schlüsselfelder"},
+      {{"t.db", "--fields", "A:S", "--key", "0", "--level", "6"}, "--level kennt 4, 5 und 7"},
+      {{"t.db", "--fields", "A:S", "--key", "0", "--block-size", "2000"},
+       "--block-size erwartet Bytes: 1024, 2048, 4096, 8192, 16384 oder 32768"},
+      {{"t.db", "--fields", "A:S", "--key", "0", "--block-size", "0"},
+       "--block-size erwartet Bytes: 1024, 2048, 4096, 8192, 16384 oder 32768"},
+      {{"t.db", "--fields", "A:S", "--key", "0", "--codepage", "0"},
+       "--codepage erwartet eine Zahl wie 1252 oder 850"},
+  };
+  for (const Wrong& c : cases) {
+    testsupport::TempDir dir;
+    std::vector<std::string> call = {"create"};
+    for (const auto& a : c.args) call.push_back(a == "t.db" || a == "u.db" ? (dir / a).string() : a);
+    const ToolRun run = Pxtool(call);
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_EQ(run.err.rfind("pxtool create: " + c.why, 0), 0u) << run.err;
+    EXPECT_NE(run.err.find(" (siehe pxtool create --help)\n"), std::string::npos) << run.err;
+  }
+}
+
 TEST(CreateCommandTest, TablesAndRecordsTheEngineRefusesExitWithOne) {
   struct Case {
     const char* what;

@@ -30,80 +30,101 @@ bool ParseNumber(const std::string& text, int* out) {
   return error == std::errc() && end == text.data() + text.size();
 }
 
-// False after a message on `err` for anything that is not a valid call.
-bool Parse(const std::vector<std::string>& args, CreateArguments* parsed, std::ostream& err) {
-  auto fail = [&](const std::string& why) {
-    err << "pxtool create: " << why << " (siehe pxtool create --help)\n";
-    return false;
-  };
+bool Usage(std::ostream& err, const std::string& why) {
+  err << "pxtool create: " << why << " (siehe pxtool create --help)\n";
+  return false;
+}
+
+// The table and the value of each option given, each option at most once.
+bool CollectOptions(const std::vector<std::string>& args, std::string* table,
+                    std::map<std::string, std::string>* values, std::ostream& err) {
   static const char* const kOptions[] = {"--fields",   "--key",  "--level",    "--block-size",
                                          "--codepage", "--sort", "--password", "--records"};
-  std::map<std::string, std::string> values;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg.size() < 2 || arg.compare(0, 2, "--") != 0) {
-      if (arg.size() > 1 && arg[0] == '-') return fail("unbekannte Option " + arg);
-      if (!parsed->table.empty()) return fail("nur eine Tabelle ist erlaubt");
-      parsed->table = arg;
+      if (arg.size() > 1 && arg[0] == '-') return Usage(err, "unbekannte Option " + arg);
+      if (!table->empty()) return Usage(err, "nur eine Tabelle ist erlaubt");
+      *table = arg;
       continue;
     }
     const size_t equals = arg.find('=');
     const std::string option = arg.substr(0, equals);
     if (std::find(std::begin(kOptions), std::end(kOptions), option) == std::end(kOptions)) {
-      return fail("unbekannte Option " + option);
+      return Usage(err, "unbekannte Option " + option);
     }
-    if (values.count(option)) return fail(option + " ist doppelt angegeben");
+    if (values->count(option)) return Usage(err, option + " ist doppelt angegeben");
     if (equals != std::string::npos) {
-      values[option] = arg.substr(equals + 1);
+      (*values)[option] = arg.substr(equals + 1);
     } else if (i + 1 < args.size()) {
-      values[option] = args[++i];
+      (*values)[option] = args[++i];
     } else {
-      return fail("bei " + option + " fehlt der Wert");
+      return Usage(err, "bei " + option + " fehlt der Wert");
     }
   }
-  if (parsed->table.empty()) return fail("die Tabelle fehlt");
-  if (!values.count("--fields")) return fail("--fields fehlt");
-  if (!values.count("--key")) return fail("--key fehlt (0 für eine Tabelle ohne Schlüssel)");
+  return true;
+}
 
-  px::TableSpec& t = parsed->definition;
-  std::string why;
-  if (!ParseFieldList(values["--fields"], &t.fields, &why)) return fail("--fields: " + why);
+bool ParseLevel(const std::string& text, px::TableLevel* level) {
+  if (text == "7") {
+    *level = px::TableLevel::k7;
+  } else if (text == "5") {
+    *level = px::TableLevel::k5;
+  } else if (text == "4") {
+    *level = px::TableLevel::k4;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// The options that shape the file: level, block size, code page and the
+// sort order that goes with it.
+bool ApplyFileOptions(std::map<std::string, std::string>& values, px::TableSpec* t,
+                      std::ostream& err) {
+  if (values.count("--level") && !ParseLevel(values["--level"], &t->level)) {
+    return Usage(err, "--level kennt 4, 5 und 7");
+  }
   int number = 0;
-  if (!ParseNumber(values["--key"], &number) || number < 0) {
-    return fail("--key erwartet die Zahl der Schlüsselfelder");
-  }
-  t.key_field_count = static_cast<size_t>(number);
-  if (values.count("--level")) {
-    const std::string& level = values["--level"];
-    if (level == "7") {
-      t.level = px::TableLevel::k7;
-    } else if (level == "5") {
-      t.level = px::TableLevel::k5;
-    } else if (level == "4") {
-      t.level = px::TableLevel::k4;
-    } else {
-      return fail("--level kennt 4, 5 und 7");
-    }
-  }
   if (values.count("--block-size")) {
     if (!ParseNumber(values["--block-size"], &number) || number < 1024 || number % 1024 != 0) {
-      return fail("--block-size erwartet Bytes: 1024, 2048, 4096, 8192, 16384 oder 32768");
+      return Usage(err, "--block-size erwartet Bytes: 1024, 2048, 4096, 8192, 16384 oder 32768");
     }
-    t.block_size_kib = static_cast<uint32_t>(number / 1024);
+    t->block_size_kib = static_cast<uint32_t>(number / 1024);
   }
   if (values.count("--codepage")) {
     if (!ParseNumber(values["--codepage"], &number) || number <= 0) {
-      return fail("--codepage erwartet eine Zahl wie 1252 oder 850");
+      return Usage(err, "--codepage erwartet eine Zahl wie 1252 oder 850");
     }
-    t.code_page = number;
+    t->code_page = number;
   }
   // Without --sort the driver follows the code page: Windows ANSI gets
   // DBWINUS0, any other the binary 'ascii' order.
   if (values.count("--sort")) {
-    t.language_driver = values["--sort"];
+    t->language_driver = values["--sort"];
   } else {
-    t.language_driver = t.code_page == 0 || t.code_page == 1252 ? "DBWINUS0" : "ascii";
+    t->language_driver = t->code_page == 0 || t->code_page == 1252 ? "DBWINUS0" : "ascii";
   }
+  return true;
+}
+
+// False after a message on `err` for anything that is not a valid call.
+bool Parse(const std::vector<std::string>& args, CreateArguments* parsed, std::ostream& err) {
+  std::map<std::string, std::string> values;
+  if (!CollectOptions(args, &parsed->table, &values, err)) return false;
+  if (parsed->table.empty()) return Usage(err, "die Tabelle fehlt");
+  if (!values.count("--fields")) return Usage(err, "--fields fehlt");
+  if (!values.count("--key")) return Usage(err, "--key fehlt (0 für eine Tabelle ohne Schlüssel)");
+
+  px::TableSpec& t = parsed->definition;
+  std::string why;
+  if (!ParseFieldList(values["--fields"], &t.fields, &why)) return Usage(err, "--fields: " + why);
+  int key = 0;
+  if (!ParseNumber(values["--key"], &key) || key < 0) {
+    return Usage(err, "--key erwartet die Zahl der Schlüsselfelder");
+  }
+  t.key_field_count = static_cast<size_t>(key);
+  if (!ApplyFileOptions(values, &t, err)) return false;
   t.password = values["--password"];
   parsed->records = values["--records"];
   return true;

@@ -13,7 +13,7 @@
 #include "tools/pxtool/Command.h"
 #include "tools/pxtool/CsvReader.h"
 #include "tools/pxtool/Utf8Path.h"
-#include "tools/pxtool/ValueParser.h"
+#include "tools/pxtool/RecordTexts.h"
 
 namespace pxtool {
 namespace {
@@ -77,6 +77,58 @@ bool ReadText(const std::string& path, std::string* text, std::ostream& err) {
   return true;
 }
 
+// The rows of the CSV text, the first naming the columns.
+bool ReadRows(const std::string& csv, std::vector<CsvRow>* rows, std::ostream& err) {
+  std::string text;
+  if (!ReadText(csv, &text, err)) return false;
+  const std::string source =
+      csv.empty() || csv == "-" ? std::string("der Standardeingabe") : "'" + csv + "'";
+  std::string why;
+  if (!ReadCsv(text, rows, &why)) {
+    err << "pxtool: Die Datensätze in " << source << " sind kein CSV: " << why << ".\n";
+    return false;
+  }
+  if (rows->empty()) {
+    err << "pxtool: In " << source << " fehlt die Kopfzeile mit den Feldnamen.\n";
+    return false;
+  }
+  return true;
+}
+
+// The field of each column the header row names, in any letter case.
+bool ColumnFields(const std::vector<px::FieldInfo>& fields, const CsvRow& header,
+                  std::vector<size_t>* column_field, std::ostream& err) {
+  for (const std::string& name : header.fields) {
+    const auto field = std::find_if(fields.begin(), fields.end(), [&](const px::FieldInfo& f) {
+      return px::EqualsIgnoreCase(f.name, name);
+    });
+    if (field == fields.end()) {
+      err << "pxtool: Die Spalte '" << name << "' ist kein Feld der Tabelle.\n";
+      return false;
+    }
+    const size_t index = static_cast<size_t>(field - fields.begin());
+    if (std::find(column_field->begin(), column_field->end(), index) != column_field->end()) {
+      err << "pxtool: Das Feld '" << field->name << "' steht zweimal in der Kopfzeile.\n";
+      return false;
+    }
+    column_field->push_back(index);
+  }
+  return true;
+}
+
+// The record of one row; a row refused here has not been posted.
+bool RowRecord(px::Table& table, const std::vector<size_t>& column_field, const CsvRow& row,
+               const std::string& where, std::vector<uint8_t>* record, std::ostream& err) {
+  if (row.fields.size() != column_field.size()) {
+    err << where << row.fields.size() << " Spalten statt " << column_field.size() << ".\n";
+    return false;
+  }
+  // Fields the text does not name get what a new record gets: blank or
+  // the default of the table's validity checks.
+  *record = table.BlankRecord();
+  return EncodeTexts(table, column_field, row.fields, record, where, err);
+}
+
 }  // namespace
 
 int RunInsert(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -85,73 +137,25 @@ int RunInsert(const std::vector<std::string>& args, std::ostream& out, std::ostr
   const auto opened = OpenTable(arguments.table, arguments.password, /*writable=*/true, err);
   if (opened == nullptr) return kExitFailure;
   px::Table& table = *opened;
-  const auto& fields = table.fields();
-
-  std::string text;
-  if (!ReadText(arguments.csv, &text, err)) return kExitFailure;
-  const std::string source = arguments.csv.empty() || arguments.csv == "-"
-                                 ? std::string("der Standardeingabe")
-                                 : "'" + arguments.csv + "'";
   std::vector<CsvRow> rows;
-  std::string why;
-  if (!ReadCsv(text, &rows, &why)) {
-    err << "pxtool: Die Datensätze in " << source << " sind kein CSV: " << why << ".\n";
-    return kExitFailure;
-  }
-  if (rows.empty()) {
-    err << "pxtool: In " << source << " fehlt die Kopfzeile mit den Feldnamen.\n";
-    return kExitFailure;
-  }
+  if (!ReadRows(arguments.csv, &rows, err)) return kExitFailure;
   std::vector<size_t> column_field;
-  for (const std::string& name : rows[0].fields) {
-    const auto field = std::find_if(fields.begin(), fields.end(), [&](const px::FieldInfo& f) {
-      return px::EqualsIgnoreCase(f.name, name);
-    });
-    if (field == fields.end()) {
-      err << "pxtool: Die Spalte '" << name << "' ist kein Feld der Tabelle.\n";
-      return kExitFailure;
-    }
-    const size_t index = static_cast<size_t>(field - fields.begin());
-    if (std::find(column_field.begin(), column_field.end(), index) != column_field.end()) {
-      err << "pxtool: Das Feld '" << field->name << "' steht zweimal in der Kopfzeile.\n";
-      return kExitFailure;
-    }
-    column_field.push_back(index);
-  }
+  if (!ColumnFields(table.fields(), rows[0], &column_field, err)) return kExitFailure;
 
   size_t inserted = 0;
+  std::vector<uint8_t> record;
   for (size_t r = 1; r < rows.size(); ++r) {
-    const CsvRow& row = rows[r];
-    const std::string where = "pxtool: Zeile " + std::to_string(row.line) + ": ";
-    if (row.fields.size() != column_field.size()) {
-      err << where << row.fields.size() << " Spalten statt " << column_field.size() << ".\n";
-      return kExitFailure;
-    }
-    // Fields the text does not name get what a new record gets: blank or
-    // the default of the table's validity checks.
-    std::vector<uint8_t> record = table.BlankRecord();
-    for (size_t c = 0; c < row.fields.size(); ++c) {
-      const size_t f = column_field[c];
-      px::FieldValue value;
-      if (!ParseValue(fields[f].type, row.fields[c], &value, &why)) {
-        err << where << "Feld '" << fields[f].name << "': " << why << ".\n";
-        return kExitFailure;
-      }
-      const px::Status encoded = table.codec().Encode(f, value, record);
-      if (!encoded.ok()) {
-        err << where << encoded.message() << "\n";
-        return kExitFailure;
-      }
-    }
+    const std::string where = "pxtool: Zeile " + std::to_string(rows[r].line) + ": ";
+    if (!RowRecord(table, column_field, rows[r], where, &record, err)) return kExitFailure;
     auto posted = table.Insert(record);
     if (!posted.ok()) {
       err << where << posted.status().message() << "\n";
-      out << inserted << (inserted == 1 ? " Datensatz" : " Datensätze") << " eingefügt.\n";
+      ReportRecords(out, inserted, "eingefügt");
       return kExitFailure;
     }
     ++inserted;
   }
-  out << inserted << (inserted == 1 ? " Datensatz" : " Datensätze") << " eingefügt.\n";
+  ReportRecords(out, inserted, "eingefügt");
   return kExitOk;
 }
 

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/paradox/base/Calendar.h"
@@ -110,21 +111,89 @@ bool ParseHex(std::string_view text, std::vector<uint8_t>* out) {
   return true;
 }
 
+using Kind = px::FieldValue::Kind;
+
+bool Refuse(std::string_view text, const char* what, std::string* why) {
+  *why = "'" + std::string(text) + "' " + what;
+  return false;
+}
+
+// Each of these reads one kind of value; the value is set in place, since a
+// row's values are parsed into the same ones row after row.
+
+bool ReadInteger(std::string_view text, px::FieldValue* value, std::string* why) {
+  int64_t v = 0;
+  if (!ParseInteger(text, &v)) return Refuse(text, "ist keine Zahl", why);
+  value->SetInteger(Kind::kInteger, v);
+  return true;
+}
+
+bool ReadNumber(std::string_view text, px::FieldValue* value, std::string* why) {
+  double v = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(v)) {
+    return Refuse(text, "ist keine Zahl", why);
+  }
+  value->SetNumber(Kind::kDouble, v);
+  return true;
+}
+
+bool ReadLogical(std::string_view text, px::FieldValue* value, std::string* why) {
+  if (text != "true" && text != "false") {
+    return Refuse(text, "ist kein logischer Wert (true oder false)", why);
+  }
+  value->SetLogical(text == "true");
+  return true;
+}
+
+bool ReadDate(std::string_view text, px::FieldValue* value, std::string* why) {
+  int64_t day = 0;
+  if (!ParseDate(text, &day) || day < INT32_MIN + 1 || day > INT32_MAX) {
+    return Refuse(text, "ist kein Datum (JJJJ-MM-TT)", why);
+  }
+  value->SetInteger(Kind::kDate, static_cast<int32_t>(day));
+  return true;
+}
+
+bool ReadTime(std::string_view text, px::FieldValue* value, std::string* why) {
+  int64_t ms = 0;
+  if (!ParseTime(text, &ms) || ms < INT32_MIN + 1 || ms > INT32_MAX) {
+    return Refuse(text, "ist keine Uhrzeit (HH:MM:SS oder HH:MM:SS.mmm)", why);
+  }
+  value->SetInteger(Kind::kTime, static_cast<int32_t>(ms));
+  return true;
+}
+
+bool ReadTimestamp(std::string_view text, px::FieldValue* value, std::string* why) {
+  const size_t split = text.find_first_of("T ");
+  int64_t day = 0;
+  int64_t ms = 0;
+  if (split == std::string_view::npos || !ParseDate(text.substr(0, split), &day) ||
+      !ParseTime(text.substr(split + 1), &ms) || ms < 0 || ms >= kMillisecondsPerDay) {
+    return Refuse(text, "ist kein Zeitstempel (JJJJ-MM-TTTHH:MM:SS)", why);
+  }
+  value->SetNumber(Kind::kTimestamp, static_cast<double>(day * kMillisecondsPerDay + ms));
+  return true;
+}
+
+bool ReadBytes(std::string_view text, px::FieldValue* value, std::string* why) {
+  std::vector<uint8_t> bytes;
+  if (!ParseHex(text, &bytes)) {
+    return Refuse(text, "sind keine Bytes in Hexadezimalschreibweise", why);
+  }
+  *value = px::FieldValue::Bytes(std::move(bytes));
+  return true;
+}
+
 }  // namespace
 
 bool ParseValue(px::FieldType type, std::string_view text, px::FieldValue* value,
                 std::string* why) {
   using px::FieldType;
-  using px::FieldValue;
-  // Values are set in place: a row's values are parsed into the same ones
-  // row after row.
-  using Kind = FieldValue::Kind;
   if (text.empty()) {
     value->SetNull();
     return true;
   }
-  // The value as a refusal names it; built only for one.
-  const auto quoted = [text] { return "'" + std::string(text) + "'"; };
   switch (type) {
     case FieldType::kAlpha:
     case FieldType::kMemo:
@@ -133,57 +202,19 @@ bool ParseValue(px::FieldType type, std::string_view text, px::FieldValue* value
       return true;
     case FieldType::kShort:
     case FieldType::kLong:
-    case FieldType::kAutoIncrement: {
-      int64_t v = 0;
-      if (!ParseInteger(text, &v)) break;
-      value->SetInteger(Kind::kInteger, v);
-      return true;
-    }
+    case FieldType::kAutoIncrement:
+      return ReadInteger(text, value, why);
     case FieldType::kNumber:
-    case FieldType::kCurrency: {
-      double v = 0;
-      const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), v);
-      if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(v)) break;
-      value->SetNumber(Kind::kDouble, v);
-      return true;
-    }
+    case FieldType::kCurrency:
+      return ReadNumber(text, value, why);
     case FieldType::kLogical:
-      if (text != "true" && text != "false") {
-        *why = quoted() + " ist kein logischer Wert (true oder false)";
-        return false;
-      }
-      value->SetLogical(text == "true");
-      return true;
-    case FieldType::kDate: {
-      int64_t day = 0;
-      if (!ParseDate(text, &day) || day < INT32_MIN + 1 || day > INT32_MAX) {
-        *why = quoted() + " ist kein Datum (JJJJ-MM-TT)";
-        return false;
-      }
-      value->SetInteger(Kind::kDate, static_cast<int32_t>(day));
-      return true;
-    }
-    case FieldType::kTime: {
-      int64_t ms = 0;
-      if (!ParseTime(text, &ms) || ms < INT32_MIN + 1 || ms > INT32_MAX) {
-        *why = quoted() + " ist keine Uhrzeit (HH:MM:SS oder HH:MM:SS.mmm)";
-        return false;
-      }
-      value->SetInteger(Kind::kTime, static_cast<int32_t>(ms));
-      return true;
-    }
-    case FieldType::kTimestamp: {
-      const size_t split = text.find_first_of("T ");
-      int64_t day = 0;
-      int64_t ms = 0;
-      if (split == std::string_view::npos || !ParseDate(text.substr(0, split), &day) ||
-          !ParseTime(text.substr(split + 1), &ms) || ms < 0 || ms >= kMillisecondsPerDay) {
-        *why = quoted() + " ist kein Zeitstempel (JJJJ-MM-TTTHH:MM:SS)";
-        return false;
-      }
-      value->SetNumber(Kind::kTimestamp, static_cast<double>(day * kMillisecondsPerDay + ms));
-      return true;
-    }
+      return ReadLogical(text, value, why);
+    case FieldType::kDate:
+      return ReadDate(text, value, why);
+    case FieldType::kTime:
+      return ReadTime(text, value, why);
+    case FieldType::kTimestamp:
+      return ReadTimestamp(text, value, why);
     case FieldType::kBcd:
       // The codec checks the digits against the field's decimals.
       value->SetText(Kind::kBcd).assign(text);
@@ -191,18 +222,10 @@ bool ParseValue(px::FieldType type, std::string_view text, px::FieldValue* value
     case FieldType::kBytes:
     case FieldType::kBlob:
     case FieldType::kOle:
-    case FieldType::kGraphic: {
-      std::vector<uint8_t> bytes;
-      if (!ParseHex(text, &bytes)) {
-        *why = quoted() + " sind keine Bytes in Hexadezimalschreibweise";
-        return false;
-      }
-      *value = FieldValue::Bytes(std::move(bytes));
-      return true;
-    }
+    case FieldType::kGraphic:
+      return ReadBytes(text, value, why);
   }
-  *why = quoted() + " ist keine Zahl";
-  return false;
+  return Refuse(text, "ist keine Zahl", why);
 }
 
 }  // namespace pxtool
