@@ -1,7 +1,6 @@
 #include "platform/registry/posix/WineServerProbe.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -28,11 +27,11 @@ std::string DebianServerFolderName(px::Env& env, const std::string& prefix_dir) 
   return name;
 }
 
-bool LockedByAServer(const std::string& server_dir) {
-  struct stat socket;
-  if (::lstat((server_dir + "/socket").c_str(), &socket) != 0 || !S_ISSOCK(socket.st_mode)) {
-    return false;
-  }
+// Whether a lock is held is no file access the Env offers: the server's lock
+// is asked for directly, on a file that only the user's own Wine writes.
+bool LockedByAServer(px::Env& env, const std::string& server_dir) {
+  const px::StatusOr<px::FileInfo> socket = env.Stat(server_dir + "/socket");
+  if (!socket.ok() || socket->kind != px::FileKind::kSocket) return false;
   const int fd = ::open((server_dir + "/lock").c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) return false;
   struct flock lock {};
@@ -46,12 +45,14 @@ bool LockedByAServer(const std::string& server_dir) {
 }  // namespace
 
 bool WineServerRunning(px::Env& env, const std::string& prefix_dir) {
-  struct stat prefix;
-  if (prefix_dir.empty() || ::stat(prefix_dir.c_str(), &prefix) != 0) return false;
+  if (prefix_dir.empty()) return false;
+  const px::StatusOr<px::FileInfo> prefix = env.Stat(prefix_dir);
+  if (!prefix.ok()) return false;
+  // Wine names the server's folder after the prefix folder's device and inode.
   char server[64];
   std::snprintf(server, sizeof server, "server-%llx-%llx",
-                static_cast<unsigned long long>(prefix.st_dev),
-                static_cast<unsigned long long>(prefix.st_ino));
+                static_cast<unsigned long long>(prefix->volume),
+                static_cast<unsigned long long>(prefix->file_id));
 
   std::vector<std::string> folders;
   if (const std::string debian = DebianServerFolderName(env, prefix_dir); !debian.empty()) {
@@ -61,7 +62,7 @@ bool WineServerRunning(px::Env& env, const std::string& prefix_dir) {
   }
   folders.push_back("/tmp/.wine-" + std::to_string(::getuid()));
   for (const std::string& folder : folders) {
-    if (LockedByAServer(folder + "/" + server)) return true;
+    if (LockedByAServer(env, folder + "/" + server)) return true;
   }
   return false;
 }
