@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <random>
 #include <set>
@@ -40,11 +38,6 @@ Bytes RandomBytes(size_t size, uint32_t seed) {
   Bytes bytes(size);
   for (uint8_t& b : bytes) b = static_cast<uint8_t>(random());
   return bytes;
-}
-
-Bytes ReadWholeFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
 uint16_t Le16(const Bytes& b, size_t at) {
@@ -262,7 +255,7 @@ TEST(CipherTest, CorpusTablesDecryptToConsistentBlocksAndPxlibRecords) {
   for (const CorpusTable& table : kEncryptedTables) {
     SCOPED_TRACE(table.path);
     const auto path = testsupport::CorpusDir() / table.path;
-    const Bytes file = ReadWholeFile(path);
+    const Bytes file = testsupport::ReadDiskFile(path);
     ASSERT_GE(file.size(), 0x78u);
     const Header h = ParseHeader(file);
     ASSERT_EQ(h.key, kCorpusKey);
@@ -310,8 +303,8 @@ TEST(CipherTest, CorpusBlobFileDecryptsConsistently) {
   SKIP_WITHOUT_CORPUS();
   const auto db_path =
       testsupport::CorpusDir() / "paradoxdriver/src/test/resources/encrypt/encryptedmemo.db";
-  const Bytes db = ReadWholeFile(db_path);
-  const Bytes mb = ReadWholeFile(std::filesystem::path(db_path).replace_extension(".mb"));
+  const Bytes db = testsupport::ReadDiskFile(db_path);
+  const Bytes mb = testsupport::ReadDiskFile(std::filesystem::path(db_path).replace_extension(".mb"));
   const Header h = ParseHeader(db);
   ASSERT_EQ(h.key, kCorpusKey);
 

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -27,11 +26,6 @@ using Files = std::map<std::string, Bytes>;  // extension ("DB", "PX" ...) → c
 const std::string kDriver = "paradoxdriver/src/test/resources/";
 const std::string kOnyx =
     "onyx/onyx-modules/jade/instrument-parent/interface-gripstrength-jtech/src/test/resources/db/";
-
-Bytes ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 // Opens the table and, if that works, reads every value: the first failure.
 Status OpenAndReadAll(Env& env, const std::string& db_path) {
@@ -198,7 +192,7 @@ TEST(DamagedTableTest, EachDamageGivesItsStatusNamingTheFile) {
     testsupport::TempDir dir;
     Files files;
     for (const char* ext : v.extensions) {
-      files[ext] = ReadFile(testsupport::CorpusDir() / (v.base + "." + ext));
+      files[ext] = testsupport::ReadDiskFile(testsupport::CorpusDir() / (v.base + "." + ext));
       ASSERT_FALSE(files[ext].empty());
     }
     v.damage(files);
@@ -237,7 +231,7 @@ TEST(DamagedTableTest, SurvivesEveryByteChangeInHeadersIndexChecksAndBlobs) {
     testsupport::MemoryEnv env;
     Files files;
     for (const char* ext : t.extensions) {
-      files[ext] = ReadFile(testsupport::CorpusDir() / (t.base + "." + ext));
+      files[ext] = testsupport::ReadDiskFile(testsupport::CorpusDir() / (t.base + "." + ext));
       env.SetFile(std::string("d/t.") + ext, files[ext]);
     }
     const std::string db = std::string("d/t.") + t.extensions.front();

@@ -9,9 +9,7 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -54,11 +52,6 @@ std::string Upper(std::string s) {
   return s;
 }
 
-Bytes ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 // The table `base` (corpus path without extension) and every file beside it
 // with the same stem.
 Files LoadFiles(const std::string& base) {
@@ -66,7 +59,7 @@ Files LoadFiles(const std::string& base) {
   Files files;
   for (const auto& entry : fs::directory_iterator(stem_path.parent_path())) {
     if (Upper(entry.path().stem().string()) != Upper(stem_path.filename().string())) continue;
-    files[Upper(entry.path().extension().string().substr(1))] = ReadFile(entry.path());
+    files[Upper(entry.path().extension().string().substr(1))] = testsupport::ReadDiskFile(entry.path());
   }
   return files;
 }

@@ -5,9 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -22,16 +20,11 @@ namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 using px::StatusCode;
 
-Bytes ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 TEST(TableHeaderTest, EveryCorpusHeaderEncodesBackToItsBytes) {
   SKIP_WITHOUT_CORPUS();
   size_t headers = 0;
   for (const fs::path& path : testsupport::CorpusFiles(".db")) {
-    const Bytes file = ReadFile(path);
+    const Bytes file = testsupport::ReadDiskFile(path);
     auto parsed = px::TableHeader::Parse(file, file.size(), path.string());
     if (!parsed.ok()) continue;  // the corpus keeps damaged tables too
     ++headers;
@@ -169,6 +162,12 @@ TEST(TableHeaderTest, RefusesWhatNoReaderMayTrust) {
        "Feld 1 hat einen Typ, den Tabellen der Stufe 4 nicht kennen"},
       {"field size", [](SoundTable& t) { t.bytes[0x7B] = 0; }, StatusCode::kCorrupt,
        "Feld 2 hat die ungültige Größe 0"},
+      // An integer field has the width of its type, or the codec's range of
+      // a flipped integer would shift by its width's bits minus one.
+      {"integer field of no size", [](SoundTable& t) { t.bytes[0x79] = 0; }, StatusCode::kCorrupt,
+       "Feld 1 hat die ungültige Größe 0"},
+      {"integer field wider than 64 bits", [](SoundTable& t) { t.bytes[0x79] = 9; },
+       StatusCode::kCorrupt, "Feld 1 hat die ungültige Größe 9"},
       {"record size against fields", [](SoundTable& t) { Put16(t.bytes, 0x00, 30); },
        StatusCode::kCorrupt, "Datensatzlänge 30 weicht von der Summe der Feldlängen 24 ab"},
       // Field names start at 0x78 + 2·2 + 4 + 4·2 + 261 = 397: "Nr" fits, "Name" not.

@@ -65,6 +65,8 @@ class TableChecker {
   void CheckChainAgainstHeader(uint16_t last_walked);
   void CheckRecords(uint16_t number, const std::vector<uint8_t>& bytes, uint32_t count);
   void OpenCodec();
+  // The table's codec over `blobs` (null: none), field names in UTF-8.
+  std::unique_ptr<RecordCodec> MakeCodec(BlobSource* blobs) const;
   void OpenBlobFile();
   Status WalkFreeList();
   void CheckLostBlocks();
@@ -326,13 +328,16 @@ void TableChecker::OpenCodec() {
       std::any_of(header_.fields.begin(), header_.fields.end(),
                   [](const FieldDescriptor& field) { return IsBlobType(field.type); });
   if (has_blob_fields) OpenBlobFile();
+  codec_ = MakeCodec(blobs_.get());
+}
+
+std::unique_ptr<RecordCodec> TableChecker::MakeCodec(BlobSource* blobs) const {
   const CodePage& code_page = CodePage::ForNumberOrFallback(header_.code_page);
   std::vector<std::string> names;
   for (const FieldDescriptor& field : header_.fields) {
     names.push_back(code_page.ToUtf8(field.raw_name));
   }
-  codec_ = std::make_unique<RecordCodec>(header_.fields, std::move(names), code_page, path_,
-                                         blobs_.get());
+  return std::make_unique<RecordCodec>(header_.fields, std::move(names), code_page, path_, blobs);
 }
 
 void TableChecker::OpenBlobFile() {
@@ -512,13 +517,9 @@ Status TableChecker::CheckValidity() {
   };
   // Every reader parses the file as this does: what it refuses is damage,
   // whatever else the file's header says.
+  const std::unique_ptr<RecordCodec> codec = MakeCodec(nullptr);
   const CodePage& code_page = CodePage::ForNumberOrFallback(header_.code_page);
-  std::vector<std::string> names;
-  for (const FieldDescriptor& field : header_.fields) {
-    names.push_back(code_page.ToUtf8(field.raw_name));
-  }
-  RecordCodec codec(header_.fields, std::move(names), code_page, path_, nullptr);
-  auto parsed = ValidityChecks::Parse(bytes, header_, codec, code_page, val_path);
+  auto parsed = ValidityChecks::Parse(bytes, header_, *codec, code_page, val_path);
   if (!parsed.ok()) {
     findings_.Add(FindingKind::kValidityDamaged, val_path, parsed.status().message());
     return Status::Ok();

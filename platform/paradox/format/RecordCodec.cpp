@@ -21,7 +21,9 @@ std::string_view AsChars(std::span<const uint8_t> bytes) {
 }
 
 // The range of a flipped integer field: the most negative value of the width
-// would encode as all zeros, which means blank.
+// would encode as all zeros, which means blank. `width` is 2 or 4: a header
+// or a layout with an integer field of another size is refused before a
+// codec sees it (FieldSizeValid, TableLayout's SizeAllowed).
 bool FitsFlipped(int64_t number, size_t width) {
   const int64_t max = (int64_t{1} << (8 * width - 1)) - 1;
   return number >= -max && number <= max;
