@@ -376,18 +376,36 @@ void Win32Grid::Paint(HDC context) {
 }
 
 LRESULT Win32Grid::Dispatch(UINT message, WPARAM wparam, LPARAM lparam) {
+  for (const auto handler : {&Win32Grid::OnKeyboard, &Win32Grid::OnPointer,
+                             &Win32Grid::OnScrollBar, &Win32Grid::OnFocus,
+                             &Win32Grid::OnSurface}) {
+    if (const std::optional<LRESULT> answer = (this->*handler)(message, wparam, lparam)) {
+      return *answer;
+    }
+  }
+  return DefWindowProcW(window_, message, wparam, lparam);
+}
+
+std::optional<LRESULT> Win32Grid::OnKeyboard(UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_GETDLGCODE:
       return DLGC_WANTALLKEYS | DLGC_WANTARROWS | DLGC_WANTCHARS | DLGC_WANTTAB;
     case WM_KEYDOWN: {
       const GridKey key = KeyOf(wparam);
-      if (key.code == GridKeyCode::kOther) break;  // characters come as WM_CHAR
+      if (key.code == GridKeyCode::kOther) return std::nullopt;  // characters come as WM_CHAR
       if (controller_->Key(key) != GridKeyOutcome::kIgnored) return 0;
-      break;
+      return std::nullopt;
     }
     case WM_CHAR:
       Character(static_cast<wchar_t>(wparam), lparam);
       return 0;
+    default:
+      return std::nullopt;
+  }
+}
+
+std::optional<LRESULT> Win32Grid::OnPointer(UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
       Press(static_cast<short>(LOWORD(lparam)), static_cast<short>(HIWORD(lparam)));
@@ -396,26 +414,41 @@ LRESULT Win32Grid::Dispatch(UINT message, WPARAM wparam, LPARAM lparam) {
       controller_->ScrollTo(std::max<int64_t>(
           0, first_row_ - GET_WHEEL_DELTA_WPARAM(wparam) / WHEEL_DELTA * kWheelRows));
       return 0;
-    case WM_VSCROLL: {
+    default:
+      return std::nullopt;
+  }
+}
+
+std::optional<LRESULT> Win32Grid::OnScrollBar(UINT message, WPARAM wparam, LPARAM) {
+  if (message != WM_VSCROLL) return std::nullopt;
+  if (const std::optional<int64_t> first = FirstRowAfter(LOWORD(wparam))) {
+    controller_->ScrollTo(std::max<int64_t>(0, *first));
+  }
+  return 0;
+}
+
+std::optional<int64_t> Win32Grid::FirstRowAfter(WORD request) const {
+  switch (request) {
+    case SB_LINEUP: return first_row_ - 1;
+    case SB_LINEDOWN: return first_row_ + 1;
+    case SB_PAGEUP: return first_row_ - VisibleRowCount();
+    case SB_PAGEDOWN: return first_row_ + VisibleRowCount();
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: {
       SCROLLINFO scroll{};
       scroll.cbSize = sizeof scroll;
       scroll.fMask = SIF_ALL;
       GetScrollInfo(window_, SB_VERT, &scroll);
-      int64_t first = first_row_;
-      switch (LOWORD(wparam)) {
-        case SB_LINEUP: first -= 1; break;
-        case SB_LINEDOWN: first += 1; break;
-        case SB_PAGEUP: first -= VisibleRowCount(); break;
-        case SB_PAGEDOWN: first += VisibleRowCount(); break;
-        case SB_THUMBTRACK:
-        case SB_THUMBPOSITION: first = scroll.nTrackPos; break;
-        case SB_TOP: first = 0; break;
-        case SB_BOTTOM: first = row_count_; break;
-        default: return 0;
-      }
-      controller_->ScrollTo(std::max<int64_t>(0, first));
-      return 0;
+      return scroll.nTrackPos;
     }
+    case SB_TOP: return 0;
+    case SB_BOTTOM: return row_count_;
+    default: return std::nullopt;
+  }
+}
+
+std::optional<LRESULT> Win32Grid::OnFocus(UINT message, WPARAM wparam, LPARAM) {
+  switch (message) {
     case WM_SETFOCUS:
       InvalidateRect(window_, nullptr, FALSE);
       if (reinterpret_cast<HWND>(wparam) != editor_) controller_->FocusEntered();
@@ -429,6 +462,14 @@ LRESULT Win32Grid::Dispatch(UINT message, WPARAM wparam, LPARAM lparam) {
       }
       return 0;
     }
+    default:
+      return std::nullopt;
+  }
+}
+
+// The window's area: its size and what is drawn on it.
+std::optional<LRESULT> Win32Grid::OnSurface(UINT message, WPARAM wparam, LPARAM) {
+  switch (message) {
     case WM_SIZE:
       UpdateScrollBar();
       controller_->Resized();
@@ -446,9 +487,8 @@ LRESULT Win32Grid::Dispatch(UINT message, WPARAM wparam, LPARAM lparam) {
       return 0;
     }
     default:
-      break;
+      return std::nullopt;
   }
-  return DefWindowProcW(window_, message, wparam, lparam);
 }
 
 LRESULT Win32Grid::EditorMessage(UINT message, WPARAM wparam, LPARAM lparam) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include <memory>
+#include <optional>
 
 #include "platform/vcl/FormDefinition.h"
 #include "platform/vcl/GridController.h"
@@ -74,6 +75,17 @@ class Win32Grid : public Win32Control, public GridView {
   static LRESULT CALLBACK EditorProcedure(HWND window, UINT message, WPARAM wparam,
                                           LPARAM lparam, UINT_PTR id, DWORD_PTR self);
   LRESULT Dispatch(UINT message, WPARAM wparam, LPARAM lparam);
+  // One handler per kind of message: each answers what the window procedure
+  // returns for a message of its kind, or nothing to leave the message to
+  // DefWindowProc.
+  std::optional<LRESULT> OnKeyboard(UINT message, WPARAM wparam, LPARAM lparam);
+  std::optional<LRESULT> OnPointer(UINT message, WPARAM wparam, LPARAM lparam);
+  std::optional<LRESULT> OnScrollBar(UINT message, WPARAM wparam, LPARAM lparam);
+  std::optional<LRESULT> OnFocus(UINT message, WPARAM wparam, LPARAM lparam);
+  std::optional<LRESULT> OnSurface(UINT message, WPARAM wparam, LPARAM lparam);
+  // The first row shown after the scroll bar's `request` (SB_…); none for
+  // a request that does not move it.
+  std::optional<int64_t> FirstRowAfter(WORD request) const;
   LRESULT EditorMessage(UINT message, WPARAM wparam, LPARAM lparam);
   void Paint(HDC context);
   void PaintMark(HDC context, const RECT& cell, IndicatorMark mark) const;

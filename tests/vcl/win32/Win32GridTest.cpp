@@ -63,9 +63,7 @@ class Win32GridTest : public testing::Test {
  protected:
   void SetUp() override {
     const std::string path = (directory_ / "userlabels.db").string();
-    testsupport::CreateLabelTable(path, testsupport::LabelTableSpec(),
-                                  {LabelType{"Adressetikett"}, LabelType{"Briefmarke"},
-                                   LabelType{"CD-Hülle"}});
+    testsupport::CreateLabelTable(path, testsupport::LabelTableSpec(), Labels());
     SetUpSourceTable(table_);
     table_.SetTableName(path);
     source_.SetDataSet(&table_);
@@ -77,6 +75,9 @@ class Win32GridTest : public testing::Test {
     PumpMessages();
   }
   void TearDown() override { source_.SetDataSet(nullptr); }
+  virtual std::vector<LabelType> Labels() const {
+    return {LabelType{"Adressetikett"}, LabelType{"Briefmarke"}, LabelType{"CD-Hülle"}};
+  }
 
   // The cell of window row `r`, inside its lines.
   RECT Cell(int r) const {
@@ -164,6 +165,38 @@ TEST_F(Win32GridTest, APressOnARowMakesItCurrent) {
   SendMessageW(grid_.Handle(), WM_LBUTTONUP, 0, MAKELPARAM(cell.left + 20, cell.top + 3));
   PumpMessages();
   EXPECT_EQ(grid_.Controller().CurrentRow(), 2);
+}
+
+// More rows than the grid shows, for its scroll bar.
+class Win32GridScrollTest : public Win32GridTest {
+ protected:
+  static constexpr int kRows = 40;
+  std::vector<LabelType> Labels() const override {
+    std::vector<LabelType> labels;
+    for (int i = 0; i < kRows; ++i) labels.push_back(LabelType{"Etikett " + std::to_string(100 + i)});
+    return labels;
+  }
+};
+
+TEST_F(Win32GridScrollTest, TheScrollBarsRequestsMoveTheRowsShown) {
+  const int page = grid_.VisibleRowCount();
+  ASSERT_GT(page, 2);
+  ASSERT_LT(page, kRows / 2);
+  struct Step {
+    WORD request;
+    int64_t first_row;  // after the request
+  };
+  const Step steps[] = {
+      {SB_LINEUP, 0},          {SB_LINEDOWN, 1},           {SB_LINEDOWN, 2},
+      {SB_PAGEDOWN, 2 + page}, {SB_ENDSCROLL, 2 + page},   {SB_PAGEUP, 2},
+      {SB_PAGEUP, 0},          {SB_BOTTOM, kRows - page},  {SB_LINEDOWN, kRows - page},
+      {SB_TOP, 0},
+  };
+  for (const Step& step : steps) {
+    SendMessageW(grid_.Handle(), WM_VSCROLL, MAKEWPARAM(step.request, 0), 0);
+    PumpMessages();
+    EXPECT_EQ(grid_.FirstRow(), step.first_row) << "request " << step.request;
+  }
 }
 
 }  // namespace
