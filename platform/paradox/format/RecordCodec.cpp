@@ -277,7 +277,59 @@ size_t AlphaLength(const uint8_t* bytes, size_t size, bool* ascii) {
   }
 }
 
+// Short of its usual two bytes.
+[[gnu::always_inline]] inline void DecodeShort(const uint8_t* bytes, FieldValue* out) {
+  if (const uint16_t raw = LoadBe16(bytes); raw == 0) {
+    out->SetNull();
+  } else {
+    out->SetInteger(FieldValue::Kind::kInteger, static_cast<int16_t>(raw ^ 0x8000u));
+  }
+}
+
+// Number, Currency and Timestamp of their usual eight bytes; false for a
+// value that is no finite number.
+[[gnu::always_inline]] inline bool DecodeDouble8(const uint8_t* bytes, FieldValue::Kind kind,
+                                                 FieldValue* out) {
+  const std::span<const uint8_t, 8> raw(bytes, 8);
+  if (AllZero(raw)) {
+    out->SetNull();
+    return true;
+  }
+  const double v = DecodeFlippedDouble(raw);
+  if (!std::isfinite(v)) return false;
+  out->SetNumber(kind, v);
+  return true;
+}
+
+// False for a byte that is neither blank nor one of the two values.
+[[gnu::always_inline]] inline bool DecodeLogical(uint8_t byte, FieldValue* out) {
+  if (byte == 0) {
+    out->SetNull();
+  } else if (byte == 0x80 || byte == 0x81) {
+    out->SetLogical(byte == 0x81);
+  } else {
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+[[gnu::always_inline]] inline void RecordCodec::DecodeAlpha(const uint8_t* bytes, size_t size,
+                                                            FieldValue* out) const {
+  using K = FieldValue::Kind;
+  bool ascii = false;
+  const size_t length = AlphaLength(bytes, size, &ascii);
+  if (length == 0) {
+    out->SetNull();
+  } else if (ascii && code_page_->ascii_is_itself()) {
+    std::string& utf8 = out->SetText(K::kText);
+    utf8.resize(length);
+    std::memcpy(utf8.data(), bytes, length);
+  } else {
+    code_page_->ToUtf8({reinterpret_cast<const char*>(bytes), length}, &out->SetText(K::kText));
+  }
+}
 
 // Inlined into the loop over a record's fields: a call per field would cost
 // about as much as decoding it.
@@ -288,26 +340,11 @@ size_t AlphaLength(const uint8_t* bytes, size_t size, bool* ascii) {
   switch (f.layout) {
     case Layout::kOther:
       return false;
-    case Layout::kAlpha: {
-      bool ascii = false;
-      const size_t length = AlphaLength(bytes, f.length, &ascii);
-      if (length == 0) {
-        out->SetNull();
-      } else if (ascii && code_page_->ascii_is_itself()) {
-        std::string& utf8 = out->SetText(K::kText);
-        utf8.resize(length);
-        std::memcpy(utf8.data(), bytes, length);
-      } else {
-        code_page_->ToUtf8({reinterpret_cast<const char*>(bytes), length}, &out->SetText(K::kText));
-      }
+    case Layout::kAlpha:
+      DecodeAlpha(bytes, f.length, out);
       return true;
-    }
     case Layout::kShort:
-      if (const uint16_t raw = LoadBe16(bytes); raw == 0) {
-        out->SetNull();
-      } else {
-        out->SetInteger(K::kInteger, static_cast<int16_t>(raw ^ 0x8000u));
-      }
+      DecodeShort(bytes, out);
       return true;
     // A case per kind, each setting a constant.
     case Layout::kInteger4:
@@ -320,26 +357,11 @@ size_t AlphaLength(const uint8_t* bytes, size_t size, bool* ascii) {
       DecodeInteger4(bytes, K::kTime, out);
       return true;
     case Layout::kDouble:
-    case Layout::kTimestamp: {
-      const std::span<const uint8_t, 8> raw(bytes, 8);
-      if (AllZero(raw)) {
-        out->SetNull();
-        return true;
-      }
-      const double v = DecodeFlippedDouble(raw);
-      if (!std::isfinite(v)) return false;
-      out->SetNumber(f.layout == Layout::kTimestamp ? K::kTimestamp : K::kDouble, v);
-      return true;
-    }
+      return DecodeDouble8(bytes, K::kDouble, out);
+    case Layout::kTimestamp:
+      return DecodeDouble8(bytes, K::kTimestamp, out);
     case Layout::kLogical:
-      if (bytes[0] == 0) {
-        out->SetNull();
-      } else if (bytes[0] == 0x80 || bytes[0] == 0x81) {
-        out->SetLogical(bytes[0] == 0x81);
-      } else {
-        return false;
-      }
-      return true;
+      return DecodeLogical(bytes[0], out);
   }
   // LayoutOf gives nothing else; saying so spares the loop a range check.
   __builtin_unreachable();

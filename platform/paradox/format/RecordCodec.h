@@ -92,6 +92,8 @@ class RecordCodec {
   // Status: false for damaged bytes, which DecodeValue explains.
   // `bytes` point at the field's own bytes.
   bool DecodeFixed(const FieldLayout& f, const uint8_t* bytes, FieldValue* out) const;
+  // An Alpha field's text of at most `size` bytes, up to its first NUL.
+  void DecodeAlpha(const uint8_t* bytes, size_t size, FieldValue* out) const;
   // `bytes` are exactly the field's own.
   Status DecodeValue(size_t i, std::span<const uint8_t> bytes, FieldValue* out) const;
   // Memo, BLOB, OLE and graphic fields: the leader or the .MB.
