@@ -8,13 +8,13 @@
 #include "tools/pxtool/Command.h"
 #include "tools/pxtool/CsvReader.h"
 #include "tools/pxtool/RecordTexts.h"
+#include "tools/pxtool/TableArguments.h"
 
 namespace pxtool {
 namespace {
 
 bool Usage(std::ostream& err, const std::string& why) {
-  err << "pxtool delete: " << why << " (siehe pxtool --help)\n";
-  return false;
+  return UsageError(err, "delete", why);
 }
 
 struct DeleteArguments {
@@ -24,13 +24,13 @@ struct DeleteArguments {
 
   bool Parse(const std::vector<std::string>& args, std::ostream& err) {
     for (size_t i = 0; i < args.size(); ++i) {
+      const PasswordOption option = ReadPasswordOption(args, &i, &password);
+      if (option == PasswordOption::kValueMissing) {
+        return Usage(err, "bei --password fehlt der Wert");
+      }
+      if (option == PasswordOption::kRead) continue;
       const std::string& arg = args[i];
-      if (arg == "--password") {
-        if (i + 1 >= args.size()) return Usage(err, "bei --password fehlt der Wert");
-        password = args[++i];
-      } else if (arg.rfind("--password=", 0) == 0) {
-        password = arg.substr(11);
-      } else if (arg == "--") {
+      if (arg == "--") {
         // Keys that begin with '-' follow.
         keys.insert(keys.end(), args.begin() + static_cast<ptrdiff_t>(i) + 1, args.end());
         break;

@@ -14,6 +14,7 @@
 #include "tools/pxtool/CsvReader.h"
 #include "tools/pxtool/Utf8Path.h"
 #include "tools/pxtool/RecordTexts.h"
+#include "tools/pxtool/TableArguments.h"
 
 namespace pxtool {
 namespace {
@@ -21,8 +22,7 @@ namespace {
 constexpr std::streamsize kMaxCsvBytes = std::streamsize{1} << 30;
 
 bool Usage(std::ostream& err, const std::string& why) {
-  err << "pxtool insert: " << why << " (siehe pxtool --help)\n";
-  return false;
+  return UsageError(err, "insert", why);
 }
 
 struct InsertArguments {
@@ -33,13 +33,13 @@ struct InsertArguments {
   bool Parse(const std::vector<std::string>& args, std::ostream& err) {
     std::vector<std::string> positional;
     for (size_t i = 0; i < args.size(); ++i) {
+      const PasswordOption option = ReadPasswordOption(args, &i, &password);
+      if (option == PasswordOption::kValueMissing) {
+        return Usage(err, "bei --password fehlt der Wert");
+      }
+      if (option == PasswordOption::kRead) continue;
       const std::string& arg = args[i];
-      if (arg == "--password") {
-        if (i + 1 >= args.size()) return Usage(err, "bei --password fehlt der Wert");
-        password = args[++i];
-      } else if (arg.rfind("--password=", 0) == 0) {
-        password = arg.substr(11);
-      } else if (arg.size() > 1 && arg[0] == '-') {
+      if (arg.size() > 1 && arg[0] == '-') {
         return Usage(err, "unbekannte Option " + arg);
       } else {
         positional.push_back(arg);

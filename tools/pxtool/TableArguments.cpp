@@ -7,10 +7,7 @@ namespace pxtool {
 bool TableArguments::Parse(const std::vector<std::string>& args,
                            const std::vector<std::string>& formats, const char* command,
                            std::ostream& err) {
-  auto fail = [&](const std::string& why) {
-    err << "pxtool " << command << ": " << why << " (siehe pxtool --help)\n";
-    return false;
-  };
+  auto fail = [&](const std::string& why) { return UsageError(err, command, why); };
   if (!formats.empty()) format = formats.front();
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -42,6 +39,26 @@ bool TableArguments::Parse(const std::vector<std::string>& args,
   }
   if (table.empty()) return fail("die Tabelle fehlt");
   return true;
+}
+
+bool UsageError(std::ostream& err, const char* command, const std::string& why) {
+  err << "pxtool " << command << ": " << why << " (siehe pxtool --help)\n";
+  return false;
+}
+
+PasswordOption ReadPasswordOption(const std::vector<std::string>& args, size_t* i,
+                                  std::string* password) {
+  const std::string& arg = args[*i];
+  if (arg == "--password") {
+    if (*i + 1 >= args.size()) return PasswordOption::kValueMissing;
+    *password = args[++*i];
+    return PasswordOption::kRead;
+  }
+  if (arg.rfind("--password=", 0) == 0) {
+    *password = arg.substr(11);
+    return PasswordOption::kRead;
+  }
+  return PasswordOption::kNotIt;
 }
 
 }  // namespace pxtool

@@ -19,4 +19,15 @@ struct TableArguments {
              const char* command, std::ostream& err);
 };
 
+// "pxtool COMMAND: WHY (siehe pxtool --help)" on `err`; false, for a parser
+// to return.
+bool UsageError(std::ostream& err, const char* command, const std::string& why);
+
+enum class PasswordOption { kNotIt, kRead, kValueMissing };
+
+// Reads "--password KENNWORT" or "--password=KENNWORT" at args[*i] into
+// *password, *i then on its last part; kNotIt for any other argument.
+PasswordOption ReadPasswordOption(const std::vector<std::string>& args, size_t* i,
+                                  std::string* password);
+
 }  // namespace pxtool
