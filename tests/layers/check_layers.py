@@ -213,14 +213,20 @@ def check(layer_map, root):
     return check_includes(targets, root) + check_table(product, rules)
 
 
+def _writer(root):
+    """A function that writes a file of the self-test's tree below `root`."""
+    def write(path, text):
+        os.makedirs(os.path.dirname(os.path.join(root, path)), exist_ok=True)
+        with open(os.path.join(root, path), "w", encoding="utf-8") as f:
+            f.write(text)
+    return write
+
+
 def self_test():
     """A tree with one back-edge of each kind must fail, the same tree without
     them must pass."""
     with tempfile.TemporaryDirectory() as root:
-        def write(path, text):
-            os.makedirs(os.path.dirname(os.path.join(root, path)), exist_ok=True)
-            with open(os.path.join(root, path), "w", encoding="utf-8") as f:
-                f.write(text)
+        write = _writer(root)
 
         write("README.md", "| folder | holds | may use |\n|---|---|---|\n"
                            "| `low/` | x | nothing of ours |\n| `high/` | y | `low/` |\n")
@@ -267,10 +273,7 @@ def inner_folders_self_test():
     """A folder that may use another may link the libraries of its inner
     folders; an inner folder may link only the inner folders its row names."""
     with tempfile.TemporaryDirectory() as root:
-        def write(path, text):
-            os.makedirs(os.path.dirname(os.path.join(root, path)), exist_ok=True)
-            with open(os.path.join(root, path), "w", encoding="utf-8") as f:
-                f.write(text)
+        write = _writer(root)
 
         write("README.md", "| folder | holds | may use |\n|---|---|---|\n"
                            "| `eng/` | x | nothing of ours |\n| `eng/low/` | x | nothing of ours |\n"

@@ -11,8 +11,10 @@ import os
 import shlex
 import shutil
 import subprocess
+import sys
 import tempfile
 import time
+import unittest
 
 SCREEN = (1024, 768)
 MAIN_TITLE = "Etikettenformat-Import Pelora 6.5"
@@ -29,6 +31,16 @@ BUTTON = (201 + 89 // 2, 216 + 25 // 2)
 
 def missing_tools():
     return [tool for tool in REQUIRED_TOOLS if shutil.which(tool) is None]
+
+
+def run_tests_if_tools_present():
+    """unittest.main(), unless a tool is missing: then CI fails and a
+    developer's machine skips (CTest's SKIP_RETURN_CODE 77)."""
+    missing = missing_tools()
+    if missing:
+        print("missing: " + ", ".join(missing))
+        sys.exit(1 if os.environ.get("CI") else 77)
+    unittest.main()
 
 
 def wait_until(condition, what, timeout=PATIENCE):

@@ -17,7 +17,7 @@ from unittest import mock
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import desktop  # noqa: E402
-from desktop import Desktop, missing_tools  # noqa: E402
+from desktop import Desktop, run_tests_if_tools_present  # noqa: E402
 
 
 class DesktopTest(unittest.TestCase):
@@ -67,8 +67,4 @@ class DesktopTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    missing = missing_tools()
-    if missing:
-        print("missing: " + ", ".join(missing))
-        sys.exit(1 if os.environ.get("CI") else 77)
-    unittest.main()
+    run_tests_if_tools_present()

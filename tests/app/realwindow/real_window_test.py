@@ -16,7 +16,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from desktop import (MAIN_TITLE, PATIENCE, SCREEN, Desktop, MainWindowDriving,  # noqa: E402
-                     missing_tools, wait_until)
+                     run_tests_if_tools_present, wait_until)
 
 PROGRAM = os.environ.get("IMPORTER_PROGRAM", "")
 PXTOOL = os.environ.get("PXTOOL", "")
@@ -203,8 +203,4 @@ class RealWindowTest(MainWindowDriving, unittest.TestCase):
 
 
 if __name__ == "__main__":
-    missing = missing_tools()
-    if missing:
-        print("missing: " + ", ".join(missing))
-        sys.exit(1 if os.environ.get("CI") else 77)
-    unittest.main()
+    run_tests_if_tools_present()
