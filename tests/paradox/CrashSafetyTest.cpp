@@ -56,6 +56,9 @@ px::TableSpec Spec() {
   name.required = true;
   spec.fields = {name, Field("Text", FieldType::kAlpha, 60)};
   spec.key_field_count = 1;
+  // A fixed creation time: two tables made from this spec have the same
+  // bytes even when a second ticks over between their creation.
+  spec.update_time = 0x5F5E1000;
   return spec;
 }
 
