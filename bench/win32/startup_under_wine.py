@@ -26,7 +26,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                 "..", "..", "tests", "app", "realwindow"))
-from desktop import PATIENCE, Desktop  # noqa: E402
+from desktop import PATIENCE, Desktop, WarmWine  # noqa: E402
 
 KEY = r"HKCU\Software\Tandrel-Software\PELORA"
 PROGRAM_FOLDER = ("Program Files", "Tandrel-Software", "Pelora")
@@ -99,16 +99,7 @@ def measure(runs, programs, table):
         prefix = os.path.join(temp, "wineprefix")
         os.makedirs(prefix)
         env = wine_environment(desktop.env, prefix)
-        subprocess.run(["wineserver", "-p"], env=env, check=True, timeout=PATIENCE)
-        keeper = None
-        try:
-            subprocess.run(["wineboot", "--init"], env=env, check=True,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                           timeout=10 * PATIENCE)
-            # Wine ends its services when its last program ends and starts
-            # them again, for seconds, with the next.
-            keeper = subprocess.Popen(["wine", "cmd.exe"], env=env, stdin=subprocess.PIPE,
-                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        with WarmWine(env):
             folder, profile_dir = place_tables(prefix, table)
             wine(env, "reg", "add", KEY, "/v", "ProfileDir", "/t", "REG_SZ", "/d", profile_dir,
                  "/f")
@@ -121,11 +112,6 @@ def measure(runs, programs, table):
                     if round_number >= 0:
                         times[which].append(ns)
             return times
-        finally:
-            if keeper is not None:
-                keeper.stdin.close()
-                keeper.wait(PATIENCE)
-            subprocess.run(["wineserver", "-k"], env=env, timeout=PATIENCE)
 
 
 def main():

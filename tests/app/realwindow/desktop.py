@@ -54,6 +54,43 @@ def wait_until(condition, what, timeout=PATIENCE):
         time.sleep(0.1)
 
 
+class WarmWine:
+    """One Wine server for a whole run in the prefix of `env` (WINEPREFIX),
+    started before the prefix is made, with a console program that waits on
+    its input all along: Wine ends its own services when its last program
+    ends and starts them again, for seconds, with the next."""
+
+    def __init__(self, env):
+        self.env = env
+        self._server = False
+        self._keeper = None
+
+    def __enter__(self):
+        try:
+            subprocess.run(["wineserver", "-p"], env=self.env, check=True, timeout=PATIENCE)
+            self._server = True
+            subprocess.run(["wineboot", "--init"], env=self.env, check=True,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                           timeout=10 * PATIENCE)
+            self._keeper = subprocess.Popen(["wine", "cmd.exe"], env=self.env,
+                                            stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                                            stderr=subprocess.DEVNULL)
+        except BaseException:
+            self.__exit__(None, None, None)
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        if self._keeper is not None:
+            self._keeper.stdin.close()
+            self._keeper.wait(PATIENCE)
+            self._keeper = None
+        if self._server:
+            subprocess.run(["wineserver", "-k"], env=self.env, timeout=PATIENCE)
+            self._server = False
+        return False
+
+
 class Desktop:
     """Xvfb with openbox; the X display is this object's `env`, openbox's
     process its `manager`."""

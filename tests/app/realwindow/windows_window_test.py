@@ -19,7 +19,7 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop import (MAIN_TITLE, PATIENCE, Desktop, MainWindowDriving,  # noqa: E402
+from desktop import (MAIN_TITLE, PATIENCE, Desktop, MainWindowDriving, WarmWine,  # noqa: E402
                      missing_tools, wait_until)
 
 PROGRAM = os.environ.get("PROGRAM", "")
@@ -94,19 +94,8 @@ class WindowsWindowTest(MainWindowDriving, unittest.TestCase):
         # A new prefix, made on this screen: Wine's desktop belongs to the
         # display its first programs ran on. One server for the whole run.
         os.makedirs(PREFIX, exist_ok=True)
-        subprocess.run(["wineserver", "-p"], env=cls.desktop.env, check=True, timeout=PATIENCE)
-        cls.addClassCleanup(subprocess.run, ["wineserver", "-k"], env=cls.desktop.env,
-                            timeout=PATIENCE)
-        subprocess.run(["wineboot", "--init"], env=cls.desktop.env, check=True,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                       timeout=10 * PATIENCE)
-        # Wine ends its own services when its last program ends and starts
-        # them again, for seconds, with the next: a console program that
-        # waits on its input for the whole run keeps them.
-        cls.keeper = subprocess.Popen(["wine", "cmd.exe"], env=cls.desktop.env,
-                                      stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
-                                      stderr=subprocess.DEVNULL)
-        cls.addClassCleanup(cls.end_keeper)
+        cls.warm_wine = WarmWine(cls.desktop.env).__enter__()
+        cls.addClassCleanup(cls.warm_wine.__exit__, None, None, None)
         cls.temp = tempfile.TemporaryDirectory()
         cls.addClassCleanup(cls.temp.cleanup)
         sandbox = os.path.join(cls.temp.name, "sandbox")
@@ -115,11 +104,6 @@ class WindowsWindowTest(MainWindowDriving, unittest.TestCase):
         cls.tables = os.path.join(cls.temp.name, "tables")
         shutil.copytree(os.path.join(sandbox, "program"), os.path.join(cls.tables, "program"))
         shutil.copytree(os.path.join(sandbox, "profile"), os.path.join(cls.tables, "profile"))
-
-    @classmethod
-    def end_keeper(cls):
-        cls.keeper.stdin.close()
-        cls.keeper.wait(PATIENCE)
 
     def setUp(self):
         self.program_folder = unix_path(PROGRAM_FOLDER)
