@@ -26,7 +26,7 @@ struct WineRegValue {
 // root; paths and value names compare without regard to case.
 class WineRegFile {
  public:
-  // Fails with kDamaged (naming `file_name` and the line) for anything that is
+  // Fails with kCorrupt (naming `file_name` and the line) for anything that is
   // not a version 2 registry file we fully understand: refusing beats
   // rewriting a file whose meaning we may have got wrong.
   static px::Status Parse(std::string text, const std::string& file_name, WineRegFile* out);

@@ -115,7 +115,7 @@ struct QueryCase {
   std::optional<uint32_t> capacity;  // none: size query without a buffer
   StatusCode code;
   uint32_t type;
-  std::string data;  // for kMoreData and size queries only its size counts
+  std::string data;  // for a buffer too small and size queries only its size counts
 };
 
 TEST_F(WineRegistryBackendTest, QueriesFollowTheWindowsRules) {

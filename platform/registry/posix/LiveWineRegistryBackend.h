@@ -42,7 +42,7 @@ class LiveWineRegistryBackend : public RegistryBackend {
     std::string path;
     WineRegFile values;
   };
-  // The key as the server holds it; kNotFound when Wine says it is missing.
+  // The key as the server holds it; kFileNotFound when Wine says it is missing.
   px::Status Export(const std::string& path, WineRegFile* values) const;
   px::Status CreateEmptyKey(const std::string& path) const;
   // Opens the key in user.reg, never creating it.

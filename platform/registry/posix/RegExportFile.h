@@ -11,7 +11,7 @@ namespace reg {
 // file in UTF-16LE with a byte-order mark, "Windows Registry Editor Version
 // 5.00", sections named "[HKEY_CURRENT_USER\…]" and value lines in the form
 // user.reg uses too. `key_path` (below HKEY_CURRENT_USER) is the key that
-// was exported; its values are then in *out. kDamaged for anything else.
+// was exported; its values are then in *out. kCorrupt for anything else.
 px::Status ReadRegExport(const std::string& bytes, const std::string& file_name,
                          const std::string& key_path, WineRegFile* out);
 
