@@ -120,12 +120,9 @@ px::Status LiveWineRegistryBackend::OpenKey(RootKey root, const std::string& pat
   px::Status result = Export(path, &state.values);
   // Wine's reg fails alike for a missing key and for a server it cannot talk
   // to; creating the key tells them apart without a further call where the
-  // key is missing indeed, the usual case.
-  if (result.code() == px::StatusCode::kFileNotFound && create) {
-    result = CreateEmptyKey(path);
-    // A key just created holds no values.
-    if (result.ok()) result = WineRegFile::Parse("WINE REGISTRY Version 2\n", "", &state.values);
-  }
+  // key is missing indeed, the usual case. A key just created holds no
+  // values, and a failed export has left state.values empty.
+  if (result.code() == px::StatusCode::kFileNotFound && create) result = CreateEmptyKey(path);
   if (!result.ok()) return OpenSavedCopy(root, path, key);
   *key = next_handle_++;
   open_keys_.emplace(*key, std::move(state));
