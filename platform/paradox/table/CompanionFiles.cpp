@@ -27,7 +27,7 @@ TablePathParts SplitTablePath(const std::string& db_path) {
 }
 
 // .Xnn/.Ynn (nn: the field number in hex) and .XGn/.YGn.
-bool IsSecondaryIndexExtension(const std::string& extension) {
+bool IsSecondaryIndexExtension(std::string_view extension) {
   if (extension.size() != 3) return false;
   const std::string upper = AsciiUpperCase(extension);
   if (upper[0] != 'X' && upper[0] != 'Y') return false;
@@ -103,16 +103,13 @@ std::string CompanionFiles::FindSecondaryIndex(Env& env, const std::string& db_p
   const std::string& dir = parts.dir;
   const std::string& prefix = parts.prefix;
   const std::string& stem = parts.stem;
-  const auto same_stem = [&](const std::string& entry) {
+  const auto same_stem = [&](std::string_view entry) {
     if (entry.size() != stem.size() + 4 || entry[stem.size()] != '.') return false;
     return EqualsAsciiIgnoreCase(entry.substr(0, stem.size()), stem) &&
            IsSecondaryIndexExtension(entry.substr(stem.size() + 1));
   };
-  auto listing = env.ListDir(dir);
-  if (listing.ok()) {
-    std::vector<std::string> entries = std::move(listing.value());
-    std::sort(entries.begin(), entries.end());
-    for (const std::string& entry : entries) {
+  if (const auto listing = SortedListing(env, dir)) {
+    for (const std::string& entry : *listing) {
       if (same_stem(entry)) return entry;
     }
     return "";
