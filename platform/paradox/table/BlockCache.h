@@ -58,7 +58,7 @@ class BlockCache {
   size_t block_size_ = 0;
   size_t base_ = 0;          // where the first block starts in bytes_
   size_t start_length_ = 0;  // bytes of the file's start in bytes_, see LoadStart
-  // Left uninitialised until read into: clearing 64 KiB for every table
+  // Left uninitialised until read into: clearing kMaxBytes for every table
   // opened would cost more than reading a small table.
   std::unique_ptr<uint8_t[]> bytes_;
   size_t capacity_ = 0;
