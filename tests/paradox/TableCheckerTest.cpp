@@ -392,6 +392,11 @@ std::vector<DamageCase> DamageCases() {
        [](Files& f) { f["VAL"][0x35] = 9; },
        {K::kValidityDamaged},
        "unbekannte Feld 10"},
+      {"ValShorterThanItsHeader",
+       kAreaCode,
+       [](Files& f) { f["VAL"].resize(0x20); },
+       {K::kValidityDamaged},
+       "sind beschädigt: die Datei ist zu kurz."},
   };
 }
 

@@ -29,7 +29,6 @@
 namespace px {
 namespace {
 
-constexpr size_t kValidityHeader = 0x35;
 constexpr size_t kLostBlocksListed = 10;
 
 class TableChecker {
@@ -504,10 +503,6 @@ Status TableChecker::CheckValidity() {
   size_t present = 0;
   PX_RETURN_IF_ERROR(ReadPadded(*opened.value(), 0, bytes, &present));
   bytes.resize(present);
-  if (bytes.size() < kValidityHeader) {
-    damaged("die Datei ist zu kurz");
-    return Status::Ok();
-  }
   auto stale = [&](const std::string& why) {
     findings_.Add(FindingKind::kValidityStale, val_path,
                   "Die Gültigkeitsprüfungen '" + val_path +
@@ -525,13 +520,13 @@ Status TableChecker::CheckValidity() {
     return Status::Ok();
   }
   if (parsed->stale()) {
-    stale("ihr Zähler ist " + NumberText(bytes[0]) + ", der der Tabelle (" +
+    stale("ihr Zähler ist " + NumberText(parsed->change_count()) + ", der der Tabelle (" +
           Hex(TableHeader::kChangeCount2At) + ") " + NumberText(header_.change_count2));
     return Status::Ok();
   }
   // Level 3 files carry version 1 whatever the table's level.
-  if (header_.level >= TableLevel::k4 && bytes[1] != header_.version_id) {
-    stale("sie nennen die Versionskennung " + Hex(bytes[1]) + ", die Tabelle " +
+  if (header_.level >= TableLevel::k4 && parsed->version() != header_.version_id) {
+    stale("sie nennen die Versionskennung " + Hex(parsed->version()) + ", die Tabelle " +
           Hex(header_.version_id));
   }
   return Status::Ok();
