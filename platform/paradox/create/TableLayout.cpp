@@ -230,7 +230,7 @@ Status TableLayout::PlanFields() {
   key_order_ = std::make_unique<KeyOrder>(
       std::vector<FieldDescriptor>(fields_.begin(), fields_.begin() + definition_.key_field_count),
       SortOrder::ForName(driver_name_));
-  PX_RETURN_IF_ERROR(CheckDefaults());
+  PX_RETURN_IF_ERROR(EncodeDefaults());
   return PlanIndexBlocks();
 }
 
@@ -333,14 +333,15 @@ Status TableLayout::CheckFieldRole(size_t i) {
   return Status::Ok();
 }
 
-// Defaults must be values their fields can hold.
-Status TableLayout::CheckDefaults() const {
+// Defaults must be values their fields can hold; the bytes are kept for
+// the .VAL.
+Status TableLayout::EncodeDefaults() {
   const auto& definitions = definition_.fields;
-  std::vector<uint8_t> scratch;
+  default_bytes_.assign(definitions.size(), std::nullopt);
   for (size_t i = 0; i < definitions.size(); ++i) {
     if (definitions[i].default_value.is_null()) continue;
-    scratch.assign(fields_[i].length, 0);
-    Status encoded = codec_->EncodeFieldBytes(i, definitions[i].default_value, scratch);
+    std::vector<uint8_t>& bytes = default_bytes_[i].emplace(fields_[i].length, 0);
+    Status encoded = codec_->EncodeFieldBytes(i, definitions[i].default_value, bytes);
     if (!encoded.ok()) return Status(encoded.code(), "Vorgabewert: " + encoded.message());
   }
   return Status::Ok();
@@ -435,15 +436,11 @@ std::vector<uint8_t> TableLayout::EncodeValidityChecks() const {
       fields_, static_cast<uint16_t>(definition_.key_field_count), raw_table_name_, version_id_);
   for (size_t i = 0; i < fields_.size(); ++i) {
     const FieldDefinition& def = definition_.fields[i];
-    if (!def.required && def.default_value.is_null()) continue;
+    if (!def.required && !default_bytes_[i]) continue;
     ValidityChecksFile::Entry& entry = file.entries.emplace_back();
     entry.field = static_cast<uint8_t>(i);
     entry.required = def.required ? ValidityChecksFile::RequiredFlag(version_id_) : 0;
-    if (!def.default_value.is_null()) {
-      entry.default_value.emplace(fields_[i].length, 0);
-      // Plan() has encoded every default once already.
-      (void)codec_->EncodeFieldBytes(i, def.default_value, *entry.default_value);
-    }
+    entry.default_value = default_bytes_[i];
   }
   return file.Encode();
 }

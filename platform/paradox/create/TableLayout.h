@@ -85,7 +85,7 @@ class TableLayout {
   StatusOr<std::string> PlanFieldName(size_t i) const;  // in the table's code page
   StatusOr<uint8_t> PlanFieldSize(size_t i) const;      // the header's size byte
   Status CheckFieldRole(size_t i);
-  Status CheckDefaults() const;
+  Status EncodeDefaults();
   Status PlanIndexBlocks();
   Status PlanHeader();
 
@@ -108,6 +108,7 @@ class TableLayout {
   std::vector<FieldDescriptor> fields_;
   std::vector<std::string> field_names_;  // UTF-8
   std::optional<size_t> auto_increment_field_;
+  std::vector<std::optional<std::vector<uint8_t>>> default_bytes_;  // per field, as stored
   uint16_t record_size_ = 0;
   uint16_t header_size_ = 0;
   TableHeader header_;  // everything but the counts
