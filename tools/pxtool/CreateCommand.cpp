@@ -142,8 +142,7 @@ int RunCreate(const std::vector<std::string>& args, std::ostream& out, std::ostr
   }
   CreateArguments arguments;
   if (!Parse(args, &arguments, err)) return kExitUsage;
-  const px::TableSpec& definition = arguments.definition;
-  auto layout = px::TableLayout::Plan(arguments.table, definition);
+  auto layout = px::TableLayout::Plan(arguments.table, arguments.definition);
   if (!layout.ok()) {
     err << "pxtool: " << layout.status().message() << "\n";
     return kExitFailure;
@@ -152,7 +151,7 @@ int RunCreate(const std::vector<std::string>& args, std::ostream& out, std::ostr
   if (!arguments.records.empty() && !records.Load(arguments.records, err)) {
     return kExitFailure;
   }
-  const px::Status created = px::CreateTable(*px::Env::Default(), arguments.table, definition,
+  const px::Status created = px::CreateTable(*px::Env::Default(), layout.value(),
                                              arguments.records.empty() ? nullptr : &records);
   if (!created.ok()) {
     err << "pxtool: " << created.message() << "\n";

@@ -331,4 +331,9 @@ Status CreateTable(Env& env, const std::string& db_path, const TableSpec& defini
   return PlanAndCreate(env, db_path, definition, records);
 }
 
+Status CreateTable(Env& env, const TableLayout& layout, StoredRecordSource* records) {
+  NewTableFiles files(env, layout.db_path());
+  return Create(env, layout, records, files);
+}
+
 }  // namespace px

@@ -13,6 +13,8 @@
 
 namespace px {
 
+class TableLayout;
+
 // Records for a bulk load, one vector of values (one per field) at a time,
 // already in key order.
 class RecordSource {
@@ -54,5 +56,7 @@ Status CreateTable(Env& env, const std::string& db_path, const TableSpec& defini
 // the values the records decode to.
 Status CreateTable(Env& env, const std::string& db_path, const TableSpec& definition,
                    StoredRecordSource* records);
+// The same for the table `layout` planned, whose codec encoded `records`.
+Status CreateTable(Env& env, const TableLayout& layout, StoredRecordSource* records);
 
 }  // namespace px
