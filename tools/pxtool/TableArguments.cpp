@@ -10,15 +10,17 @@ bool TableArguments::Parse(const std::vector<std::string>& args,
   auto fail = [&](const std::string& why) { return UsageError(err, command, why); };
   if (!formats.empty()) format = formats.front();
   for (size_t i = 0; i < args.size(); ++i) {
+    const PasswordOption password_option = ReadPasswordOption(args, &i, &password);
+    if (password_option == PasswordOption::kValueMissing) {
+      return fail("bei --password fehlt der Wert");
+    }
+    if (password_option == PasswordOption::kRead) continue;
     const std::string& arg = args[i];
     std::string value;
-    std::string option;
-    if (arg == "--password" || arg == "--format") {
+    if (arg == "--format") {
       if (i + 1 >= args.size()) return fail("bei " + arg + " fehlt der Wert");
-      option = arg;
       value = args[++i];
-    } else if (arg.rfind("--password=", 0) == 0 || arg.rfind("--format=", 0) == 0) {
-      option = arg.substr(0, arg.find('='));
+    } else if (arg.rfind("--format=", 0) == 0) {
       value = arg.substr(arg.find('=') + 1);
     } else if (arg.size() > 1 && arg[0] == '-') {
       return fail("unbekannte Option " + arg);
@@ -27,9 +29,7 @@ bool TableArguments::Parse(const std::vector<std::string>& args,
       table = arg;
       continue;
     }
-    if (option == "--password") {
-      password = value;
-    } else if (formats.empty()) {
+    if (formats.empty()) {
       return fail("--format gibt es hier nicht");
     } else if (std::find(formats.begin(), formats.end(), value) == formats.end()) {
       return fail("unbekanntes Format '" + value + "'");
