@@ -5,7 +5,7 @@
 namespace px {
 
 Status PostPreparation::Prepare() {
-  if (prepared_for_ == generation_.generation()) return Status::Ok();
+  if (prepared_for_ == generation_.reads()) return Status::Ok();
   prepared_for_.reset();
   // A re-read has left the loaded index behind.
   index_.reset();
@@ -15,7 +15,7 @@ Status PostPreparation::Prepare() {
   PX_RETURN_IF_ERROR(OpenCompanions());
   PX_RETURN_IF_ERROR(LoadIndex());
   PX_RETURN_IF_ERROR(write_refusal::CheckRecords(table_, structure_.header, keys_.order()));
-  prepared_for_ = generation_.generation();
+  prepared_for_ = generation_.reads();
   return Status::Ok();
 }
 

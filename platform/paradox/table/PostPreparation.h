@@ -32,11 +32,9 @@ class PostPreparation {
         generation_(generation),
         keys_(keys) {}
 
-  // Does nothing while the generation is the one it last prepared for.
+  // Does nothing until the table is read again: this handle's own posts
+  // keep the index up to date themselves.
   Status Prepare();
-  // This handle's post has kept the index up to date itself, and moved the
-  // generation past what was prepared: it still holds.
-  void KeepAfterOwnPost() { prepared_for_ = generation_.generation(); }
 
   // Null for a table without key.
   IndexTree* index() { return index_ ? &*index_ : nullptr; }
@@ -55,7 +53,7 @@ class PostPreparation {
   TableFileNames& names_;
   TableGeneration& generation_;
   TableKeys& keys_;
-  std::optional<uint64_t> prepared_for_;  // the generation whose state passed
+  std::optional<uint64_t> prepared_for_;  // the reading whose state passed
   std::unique_ptr<File> px_file_;
   std::unique_ptr<File> val_file_;
   std::optional<IndexTree> index_;

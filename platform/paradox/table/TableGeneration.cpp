@@ -17,7 +17,7 @@ Status TableGeneration::ReReadIfChanged() {
 }
 
 Status TableGeneration::ReReadNow() {
-  ++generation_;
+  ++reads_;
   stale_ = true;
   // Until a re-read succeeds the table shows no records, and every change
   // tries to re-read first.

@@ -18,7 +18,10 @@ class TableGeneration {
   TableGeneration(WriterHost& table, Env& env, File& db, TableStructure& structure)
       : table_(table), env_(env), db_(db), structure_(structure) {}
 
-  uint64_t generation() const { return generation_; }
+  uint64_t generation() const { return own_posts_ + reads_; }
+  // Which reading of the files the handle holds: what was made ready for
+  // one holds until the next, whatever this handle posts meanwhile.
+  uint64_t reads() const { return reads_; }
 
   // What the handle holds in memory may differ from the files (a roll back
   // has just rewritten them): the next look re-reads whatever the header says.
@@ -26,7 +29,7 @@ class TableGeneration {
   // The open has just read everything, after any roll back.
   void MarkOpened() { stale_ = false; }
   // This handle's post has reached the files, and its structure holds it.
-  void CountOwnPost() { ++generation_; }
+  void CountOwnPost() { ++own_posts_; }
 
   // Under the write lock: re-reads (ReReadNow) when the header shows that
   // another program has posted since this handle last looked, or when what
@@ -41,7 +44,8 @@ class TableGeneration {
   Env& env_;
   File& db_;
   TableStructure& structure_;
-  uint64_t generation_ = 0;
+  uint64_t own_posts_ = 0;
+  uint64_t reads_ = 0;
   bool stale_ = false;
 };
 

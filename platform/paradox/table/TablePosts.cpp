@@ -114,7 +114,6 @@ Status TablePosts::Commit(const ChainEditor& editor) {
   structure_.file_size = file_end;
   table_.DropCachedBlocks();
   generation_.CountOwnPost();
-  preparation_.KeepAfterOwnPost();
   if (index != nullptr) index->Committed(std::move(index_header));
   return Status::Ok();
 }
