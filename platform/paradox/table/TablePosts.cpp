@@ -28,6 +28,11 @@ void WriteChangedSpan(AtomicPost& post, size_t file, const std::vector<uint8_t>&
 
 }  // namespace
 
+ChainEditor TablePosts::EditorOf(IndexTree* index) {
+  return ChainEditor(db_, names_.db, structure_.header, structure_.chain, structure_.free_blocks,
+                     keys_.key_length(), index);
+}
+
 Status TablePosts::Post(const Change& change, uint64_t* ordinal) {
   PX_RETURN_IF_ERROR(sharing_.TakeWriteLockToChange(true));
   TableSharing::ReleaseWriteLockOnExit unlock{sharing_};
@@ -37,8 +42,7 @@ Status TablePosts::Post(const Change& change, uint64_t* ordinal) {
 
   for (int attempt = 0;; ++attempt) {
     IndexTree* index = preparation_.index();
-    ChainEditor editor(db_, names_.db, structure_.header, structure_.chain, structure_.free_blocks,
-                       keys_.key_length(), index);
+    ChainEditor editor = EditorOf(index);
     const uint32_t auto_increment = structure_.header.auto_increment;
     RecordPlace where;
     Status status = change(editor, &where);
@@ -205,8 +209,7 @@ Status TablePosts::LockRecord(uint64_t ordinal, std::span<const uint8_t> record,
   PX_RETURN_IF_ERROR(preparation_.Prepare());
   PX_RETURN_IF_ERROR(sharing_.LockRecord(keys_.LockHash(record)));
   table_.DropCachedBlocks();
-  ChainEditor reader(db_, names_.db, structure_.header, structure_.chain, structure_.free_blocks,
-                     keys_.key_length(), nullptr);
+  ChainEditor reader = EditorOf(nullptr);
   RecordPlace place;
   Status found = keys_.FindRecord(reader, ordinal, record, &place);
   if (found.ok()) found = table_.ReadRecord(keys_.OrdinalOf(place.chain_index, place.slot), fresh);

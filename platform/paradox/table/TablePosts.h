@@ -51,6 +51,9 @@ class TablePosts {
   // Runs `change` as one post under the write lock; `ordinal` (may be null)
   // gets the record's place afterwards.
   Status Post(const Change& change, uint64_t* ordinal);
+  // An editor of the chain as this handle holds it, keeping `index` (null:
+  // none) in step.
+  ChainEditor EditorOf(IndexTree* index);
   Status Commit(const ChainEditor& editor);
 
   WriterHost& table_;
