@@ -193,6 +193,19 @@ class Desktop:
         out = self.run(["xdotool", "getactivewindow"], check=False).strip()
         return out or None
 
+    def keyboard_window(self):
+        """The window that gets the keys: the one the window manager calls
+        active, once the X input focus has followed it. The window manager
+        names a window active before the program has taken the focus, and
+        keys sent in between go elsewhere; after a program ends, the name
+        may even be left over from its window, whose id a new program's
+        window then takes as soon as it is mapped."""
+        window = self.active_window()
+        if window is None:
+            return None
+        focus = self.run(["xdotool", "getwindowfocus"], check=False).strip()
+        return window if focus == window else None
+
     def window_name(self, window, check=True):
         """The title X holds for the window; None (with check=False) when the
         window is gone."""
@@ -211,7 +224,7 @@ class Desktop:
     def wait_for_active(self, name):
         """Waits until the window with the keyboard is titled `name`; its id."""
         def check():
-            window = self.active_window()
+            window = self.keyboard_window()
             return window if window and self.window_name(window, check=False) == name else None
         try:
             return wait_until(check, "an active window titled %r" % name)
@@ -222,11 +235,11 @@ class Desktop:
         """Waits for a window other than `main` and those in `seen` to take
         the keyboard, adds it to `seen` and returns its id. A box answered
         before may still be active for a moment, and may be gone by the time
-        it is asked for its name; the root window may still name a window of
-        a program that ended as active, while a new program's hidden window
-        has taken its id: none of them counts."""
+        it is asked for its name; a new program's hidden window may have
+        taken the id of a window of a program that ended: none of them
+        counts."""
         def check():
-            window = self.active_window()
+            window = self.keyboard_window()
             if not window or window == main or window in seen:
                 return None
             return window if self.viewable(window) else None
@@ -283,7 +296,7 @@ class MainWindowDriving:
         return window
 
     def back_to_main(self):
-        wait_until(lambda: self.desktop.active_window() == self.main, "the main window")
+        wait_until(lambda: self.desktop.keyboard_window() == self.main, "the main window")
 
     def click_import(self):
         self.desktop.click(self.main, *BUTTON)
