@@ -353,6 +353,38 @@ TEST_F(RollbackJournalTest, AJournalNamingOtherFilesTouchesNothing) {
   }
 }
 
+// The decoder counts a region's pieces instead of listing them, so that a
+// journal naming gigabytes is refused without first making room for them.
+TEST(JournalPiecesTest, CountingAgreesWithListing) {
+  for (uint64_t offset : {0u, 1u, 511u, 512u, 513u, 4096u, 4607u}) {
+    for (uint64_t length : {0u, 1u, 2u, 511u, 512u, 513u, 1023u, 1024u, 2048u, 5000u}) {
+      EXPECT_EQ(journal::PieceCount(offset, length), journal::PieceStarts(offset, length).size())
+          << offset << " " << length;
+    }
+  }
+  EXPECT_EQ(journal::PieceCount(4096, uint64_t{0xFFFFFFFF}), 8388608u);
+}
+
+TEST_F(RollbackJournalTest, AJournalNamingARegionOfGigabytesIsRefused) {
+  journal::Contents contents;
+  contents.files.push_back({"labels.db", 4096, 4096 + uint64_t{0xFFFFFFFF}});
+  journal::ImageEntry image;
+  image.appended = true;
+  image.offset = 4096;
+  image.length = 0xFFFFFFFF;
+  image.new_piece_crcs = {0, 0, 0};  // of 8 388 608
+  contents.images.push_back(image);
+  std::vector<uint8_t> bytes = journal::EncodeBody(contents);
+  const std::vector<uint8_t> seal = journal::EncodeSeal(bytes, 1);
+  bytes.insert(bytes.end(), seal.begin(), seal.end());
+
+  journal::Contents decoded;
+  const Status status = journal::Decode(bytes, kJournal, &decoded);
+  EXPECT_EQ(status.code(), StatusCode::kCorrupt);
+  EXPECT_NE(status.message().find("ist beschädigt (Eintrag)"), std::string::npos)
+      << status.message();
+}
+
 // What a crash can leave without another program: each region's 512-byte
 // pieces old or new in any mixture (a disk writes a sector whole, not a
 // block), files between their old and new size. All of it rolls back.

@@ -142,10 +142,15 @@ Status DecodeBody(std::span<const uint8_t> body, const std::string& journal_path
       if (!in.Take(length, &bytes)) return Damaged(journal_path, "Eintrag");
       image.old_bytes.assign(bytes, bytes + length);
     }
-    for (size_t piece = PieceStarts(image.offset, length).size(); piece > 0; --piece) {
-      uint32_t piece_crc;
-      if (!in.U32(&piece_crc)) return Damaged(journal_path, "Eintrag");
-      image.new_piece_crcs.push_back(piece_crc);
+    // Each piece's checksum must be there before room is made for them all.
+    const uint64_t pieces = PieceCount(image.offset, length);
+    const uint8_t* crcs;
+    if (pieces > (body.size() - in.pos()) / 4 || !in.Take(pieces * 4, &crcs)) {
+      return Damaged(journal_path, "Eintrag");
+    }
+    image.new_piece_crcs.reserve(pieces);
+    for (uint64_t piece = 0; piece < pieces; ++piece) {
+      image.new_piece_crcs.push_back(LoadLe32(crcs + 4 * piece));
     }
     if (!in.U32(&crc) || Crc32(body.subspan(start, in.pos() - 4 - start)) != crc) {
       return Damaged(journal_path, "Eintrag");
@@ -163,6 +168,11 @@ std::vector<uint64_t> PieceStarts(uint64_t offset, uint64_t length) {
     starts.push_back(at);
   }
   return starts;
+}
+
+uint64_t PieceCount(uint64_t offset, uint64_t length) {
+  if (length == 0) return 0;
+  return (offset + length - 1) / kPieceSize - offset / kPieceSize + 1;
 }
 
 std::vector<uint8_t> EncodeBody(const Contents& contents) {

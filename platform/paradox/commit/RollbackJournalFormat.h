@@ -52,6 +52,9 @@ struct Contents {
 // Where the pieces of [offset, offset + length) of a file begin, counted
 // from `offset`; the last piece ends at `length`.
 std::vector<uint64_t> PieceStarts(uint64_t offset, uint64_t length);
+// How many there are, without listing them: a damaged journal may name a
+// region of gigabytes.
+uint64_t PieceCount(uint64_t offset, uint64_t length);
 
 std::vector<uint8_t> EncodeBody(const Contents& contents);
 // The seal that follows `body`, written only once the body is durable.
