@@ -384,11 +384,24 @@ class WindowsWindowTest(MainWindowDriving, unittest.TestCase):
         """Runs the uninstaller silently and waits for the copy of itself that
         it starts from the temporary folder to finish."""
         self.wine(folder + "\\" + INSTALLED[1], "/S")
-        wait_until(lambda: not any(os.path.exists(os.path.join(unix_path(folder), name))
-                                   for name in INSTALLED) and
-                   self.wine_status("reg", "query", "HKLM\\Software\\Microsoft\\Windows\\"
-                                    "CurrentVersion\\Uninstall\\Etikettenimport") != 0,
-                   "the uninstaller")
+
+        def left():
+            files = [name for name in INSTALLED
+                     if os.path.exists(os.path.join(unix_path(folder), name))]
+            if self.wine_status("reg", "query", "HKLM\\Software\\Microsoft\\Windows\\"
+                                "CurrentVersion\\Uninstall\\Etikettenimport") == 0:
+                files.append("the uninstall key")
+            return files
+        try:
+            wait_until(lambda: not left(), "the uninstaller")
+        except AssertionError:
+            # What it left, and whatever it may show, for the one who reads this.
+            self.shot("uninstall-gave-up")
+            running = [line for line in subprocess.run(
+                ["ps", "-eo", "args"], capture_output=True, text=True).stdout.splitlines()
+                if ".exe" in line.lower()]
+            raise AssertionError("the uninstaller left %s; running: %s" % (
+                ", ".join(left()), "; ".join(running)))
 
 
 if __name__ == "__main__":
