@@ -71,6 +71,8 @@ TEST(CheckCommandTest, ExitCodeAndStreamsFollowTheOutcome) {
   const std::string decimal = Corpus(kDriver + "db/DECIMAL.DB");
   const std::vector<Case> cases = {
       {{orders}, 0, 1, "Keine Befunde", ""},
+      // Found as the engine finds it when it opens the table.
+      {{Corpus(kDriver + "db/orders.db")}, 0, 1, "Keine Befunde", ""},
       // A file that ends inside its last block, as BDE leaves it.
       {{Corpus(kDriver + "areas/ZIPCODES.DB")}, 0, 1, "Keine Befunde", ""},
       {{encrypted, "--password", "123"}, 0, 1, "Keine Befunde", ""},

@@ -56,7 +56,8 @@ class InterruptedPostTest : public ::testing::TestWithParam<bool> {};
 
 // The post is cut short under the table's name, or under a second name of
 // its files (hard links in the same folder, here sorting first); check and
-// recover under the table's name find its journal either way.
+// recover under the table's name find its journal either way, and recover
+// also under the name in other letter case.
 TEST_P(InterruptedPostTest, CheckReportsTheJournalAndRecoverLeavesASoundTable) {
   const bool via_hard_link = GetParam();
   // The first crash that leaves both the journal and changed table files.
@@ -100,9 +101,11 @@ TEST_P(InterruptedPostTest, CheckReportsTheJournalAndRecoverLeavesASoundTable) {
     EXPECT_NE(check.out.find("pxtool recover " + path), std::string::npos) << check.out;
     EXPECT_EQ(RunPxtool({"dump", path}).exit_code, 1);
 
-    const auto recover = RunPxtool({"recover", path});
+    const auto recover = RunPxtool({"recover", (dir / "LABELS.DB").string()});
     EXPECT_EQ(recover.exit_code, 0) << recover.err;
     EXPECT_NE(recover.out.find("zurückgenommen"), std::string::npos) << recover.out;
+    EXPECT_NE(recover.out.find("das Journal '" + journal + "' ist gelöscht"), std::string::npos)
+        << recover.out;
     EXPECT_FALSE(px::Env::Default()->Exists(journal));
     EXPECT_EQ(Read(stem) == before, true) << "the table is not as before the post";
 

@@ -14,7 +14,12 @@ namespace pxtool {
 int RunRecover(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   TableArguments arguments;
   if (!arguments.Parse(args, {}, "recover", err)) return kExitUsage;
-  const std::string journal = px::RollbackJournal::PathFor(*px::Env::Default(), arguments.table);
+  // The journal of the table the open below finds, which may be named in
+  // other letter case or by a Windows path.
+  px::Env& env = *px::Env::Default();
+  const auto mapped = env.MapPath(arguments.table);
+  const std::string journal =
+      px::RollbackJournal::PathFor(env, mapped.ok() ? mapped.value() : arguments.table);
   px::Status refused;
   const auto table =
       OpenTable(arguments.table, arguments.password, /*writable=*/true, err, &refused);
@@ -22,7 +27,7 @@ int RunRecover(const std::vector<std::string>& args, std::ostream& out, std::ost
     // Only a refused journal (kCorrupt: checked before the first write) or
     // a refused open vouches for untouched files; the message of any other
     // failure says itself how far the roll back came.
-    if (px::Env::Default()->Exists(journal) && refused.code() == px::StatusCode::kCorrupt) {
+    if (env.Exists(journal) && refused.code() == px::StatusCode::kCorrupt) {
       err << "pxtool: Das Journal '" << journal
           << "' ist unverändert geblieben; die Tabelle wurde nicht angefasst.\n";
     }

@@ -549,7 +549,11 @@ std::optional<uint8_t> ReadChangeCounter(Env& env, const std::string& db_path) {
 
 StatusOr<std::vector<Finding>> CheckTable(Env& env, const std::string& db_path,
                                           const CheckOptions& options) {
-  TableChecker checker(env, db_path, options);
+  // The table the engine would open under that name: a Windows path, or
+  // other letter case than the files'.
+  auto resolved = env.MapPath(db_path);
+  if (!resolved.ok()) return resolved.status();
+  TableChecker checker(env, resolved.value(), options);
   return checker.Run();
 }
 
