@@ -131,28 +131,45 @@ class WindowsWindowTest(MainWindowDriving, unittest.TestCase):
                               timeout=PATIENCE).returncode
 
     def wine(self, *args):
-        """Runs a Windows program to its end; its exit status and output.
-        The output goes through a file, not a pipe: a Wine service that the
-        program starts keeps the pipe open long after the program ended."""
+        """Runs a Windows program to its end; its output. The output goes
+        through a file, not a pipe: a Wine service that the program starts
+        keeps the pipe open long after the program ended."""
+        returncode, text = self.wine_run(*args)
+        if returncode != 0:
+            raise AssertionError("wine %s: %d %s" % (" ".join(args), returncode, text))
+        return text
+
+    def wine_run(self, *args):
         with tempfile.TemporaryFile() as output:
             done = subprocess.run(["wine"] + list(args), env=self.desktop.env, stdout=output,
                                   stderr=subprocess.STDOUT, timeout=PATIENCE)
             output.seek(0)
-            text = output.read().decode(errors="replace")
-        if done.returncode != 0:
-            raise AssertionError("wine %s: %d %s" % (" ".join(args), done.returncode, text))
-        return text
+            return done.returncode, output.read().decode(errors="replace")
+
+    def reg(self, *args):
+        """`wine reg` adding or deleting with /f. reg names every failure of
+        its own in words; once, on a loaded machine, a call ended with
+        status 1 and said nothing. Such a call is made again: adding twice
+        changes nothing, and a key the first call did delete after all is
+        gone either way."""
+        returncode, text = self.wine_run("reg", *args)
+        if returncode != 0 and not text.strip():
+            returncode, text = self.wine_run("reg", *args)
+            if returncode != 0 and args[0] == "delete" and not self.key_exists():
+                returncode = 0
+        if returncode != 0:
+            raise AssertionError("wine reg %s: %d %s" % (" ".join(args), returncode, text))
 
     def key_exists(self):
         return self.wine_status("reg", "query", KEY) == 0
 
     def set_profile_dir(self, value):
         if self.key_exists():
-            self.wine("reg", "delete", KEY, "/f")
+            self.reg("delete", KEY, "/f")
         if value is not NO_KEY:
-            self.wine("reg", "add", KEY, "/f")
+            self.reg("add", KEY, "/f")
         if value not in (NO_KEY, NO_VALUE):
-            self.wine("reg", "add", KEY, "/v", "ProfileDir", "/t", "REG_SZ", "/d", value, "/f")
+            self.reg("add", KEY, "/v", "ProfileDir", "/t", "REG_SZ", "/d", value, "/f")
 
     # -------------------------------------------------------------- the tables
 
