@@ -27,6 +27,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/LabelTypeTable.h"
+#include "platform/paradox/commit/RollbackJournal.h"
 #include "platform/paradox/env/ForwardingEnv.h"
 #include "platform/paradox/table/Table.h"
 
@@ -56,7 +57,11 @@ class CountingEnv : public px::ForwardingEnv {
       const std::string t(tail);
       return path.size() > t.size() && path.compare(path.size() - t.size(), t.size(), t) == 0;
     };
-    CountingEnv* counted = ends_with("-journal") ? nullptr : this;
+    // The journal, under its own name or the one it is written under first.
+    const std::string journal = "-journal";
+    const bool is_journal =
+        ends_with(journal.c_str()) || ends_with(px::RollbackJournal::PendingPathFor(journal).c_str());
+    CountingEnv* counted = is_journal ? nullptr : this;
     const uint64_t header_size = ends_with(".val") ? UINT64_MAX : 2048;
     return std::unique_ptr<px::File>(
         new CountingFile(std::move(file.value()), counted, header_size));
