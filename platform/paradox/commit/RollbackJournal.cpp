@@ -247,7 +247,6 @@ std::string RollbackJournal::PathFor(Env& env, const std::string& db_path,
   const std::string real = env.ResolvedPath(db_path);
   const std::string prefix = real.substr(0, real.size() - BaseName(real).size());
   const std::string dir = DirName(real);
-  std::string first = BaseName(real);
   // A table opened by a relative name, or through a link, was listed under
   // another name of its folder, or in another folder: the same folder only
   // when both names lead to it.
@@ -257,13 +256,20 @@ std::string RollbackJournal::PathFor(Env& env, const std::string& db_path,
   if (!same_folder) own = env.ListDir(dir);
   const std::vector<std::string>* entries =
       same_folder ? &listed.entries : (own.ok() ? &own.value() : nullptr);
-  if (entries != nullptr) {
-    for (const std::string& entry : *entries) {
-      if (entry < first && EndsWithAsciiIgnoreCase(entry, ".db") &&
-          env.SameFile(prefix + entry, real)) {
-        first = entry;
-      }
-    }
+  if (entries == nullptr) return real + "-journal";
+  const auto names_the_table = [&](const std::string& entry) {
+    return EndsWithAsciiIgnoreCase(entry, ".db") && env.SameFile(prefix + entry, real);
+  };
+  std::string first = BaseName(real);
+  // Named in other letter case than the folder spells it, on a file system
+  // that ignores case: the folder's spelling counts, or the journal's name
+  // would depend on how the table was named.
+  if (std::find(entries->begin(), entries->end(), first) == entries->end()) {
+    const auto spelled = std::find_if(entries->begin(), entries->end(), names_the_table);
+    if (spelled != entries->end()) first = *spelled;
+  }
+  for (const std::string& entry : *entries) {
+    if (entry < first && names_the_table(entry)) first = entry;
   }
   return prefix + first + "-journal";
 }
