@@ -93,6 +93,30 @@ void OpenAndScan(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// What the grids read of every row they show: the name, one field of
+// twelve.
+void OpenAndScanName(benchmark::State& state) {
+  const std::string* path = TablePath(state, state.range(0));
+  if (path == nullptr) return;
+  px::FieldValue name;
+  for (auto _ : state) {
+    auto table = px::Table::Open(*px::Env::Default(), *path, {});
+    if (!table.ok()) {
+      state.SkipWithError(table.status().message().c_str());
+      return;
+    }
+    for (uint64_t r = 0; r < table.value()->RecordCount(); ++r) {
+      const px::Status read = table.value()->ReadValue(r, 0, &name);
+      if (!read.ok()) {
+        state.SkipWithError(read.message().c_str());
+        return;
+      }
+      benchmark::DoNotOptimize(&name);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 void PxlibOpenAndScan(benchmark::State& state) {
   const std::string* path = TablePath(state, state.range(0));
   if (path == nullptr) return;
@@ -189,6 +213,7 @@ void Sizes(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(Open)->Apply(Sizes);
 BENCHMARK(OpenAndScan)->Apply(Sizes);
+BENCHMARK(OpenAndScanName)->Apply(Sizes);
 BENCHMARK(PxlibOpenAndScan)->Apply(Sizes);
 BENCHMARK(RawRead)->Apply(Sizes);
 BENCHMARK(LocateLast)->Apply(Sizes);
@@ -208,6 +233,7 @@ int main(int argc, char** argv) {
     ratios.push_back({"open / our scan" + n, "Open" + n, "OpenAndScan" + n});
     ratios.push_back({"our scan / pxlib" + n, "OpenAndScan" + n, "PxlibOpenAndScan" + n});
     ratios.push_back({"our scan / raw read" + n, "OpenAndScan" + n, "RawRead" + n});
+    ratios.push_back({"name only / raw read" + n, "OpenAndScanName" + n, "RawRead" + n});
     ratios.push_back({"Locate (last, ci) / our scan" + n, "LocateLast" + n, "OpenAndScan" + n});
   }
   reporter.PrintRatios(ratios, std::cout);
