@@ -71,10 +71,12 @@ void Open(benchmark::State& state) {
   }
 }
 
-void OpenAndScan(benchmark::State& state) {
+// Opens the table and reads every record with `read(table, ordinal)`,
+// which gives a Status.
+template <typename ReadRecord>
+void OpenAndRead(benchmark::State& state, ReadRecord read) {
   const std::string* path = TablePath(state, state.range(0));
   if (path == nullptr) return;
-  std::vector<px::FieldValue> values;
   for (auto _ : state) {
     auto table = px::Table::Open(*px::Env::Default(), *path, {});
     if (!table.ok()) {
@@ -82,39 +84,34 @@ void OpenAndScan(benchmark::State& state) {
       return;
     }
     for (uint64_t r = 0; r < table.value()->RecordCount(); ++r) {
-      const px::Status read = table.value()->ReadValues(r, &values);
-      if (!read.ok()) {
-        state.SkipWithError(read.message().c_str());
+      const px::Status status = read(*table.value(), r);
+      if (!status.ok()) {
+        state.SkipWithError(status.message().c_str());
         return;
       }
-      benchmark::DoNotOptimize(values.data());
     }
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+void OpenAndScan(benchmark::State& state) {
+  std::vector<px::FieldValue> values;
+  OpenAndRead(state, [&](px::Table& table, uint64_t r) {
+    px::Status status = table.ReadValues(r, &values);
+    benchmark::DoNotOptimize(values.data());
+    return status;
+  });
+}
+
 // What the grids read of every row they show: the name, one field of
 // twelve.
 void OpenAndScanName(benchmark::State& state) {
-  const std::string* path = TablePath(state, state.range(0));
-  if (path == nullptr) return;
   px::FieldValue name;
-  for (auto _ : state) {
-    auto table = px::Table::Open(*px::Env::Default(), *path, {});
-    if (!table.ok()) {
-      state.SkipWithError(table.status().message().c_str());
-      return;
-    }
-    for (uint64_t r = 0; r < table.value()->RecordCount(); ++r) {
-      const px::Status read = table.value()->ReadValue(r, 0, &name);
-      if (!read.ok()) {
-        state.SkipWithError(read.message().c_str());
-        return;
-      }
-      benchmark::DoNotOptimize(&name);
-    }
-  }
-  state.SetItemsProcessed(state.iterations() * state.range(0));
+  OpenAndRead(state, [&](px::Table& table, uint64_t r) {
+    px::Status status = table.ReadValue(r, 0, &name);
+    benchmark::DoNotOptimize(&name);
+    return status;
+  });
 }
 
 void PxlibOpenAndScan(benchmark::State& state) {
