@@ -24,10 +24,8 @@ struct DeleteArguments {
 
   bool Parse(const std::vector<std::string>& args, std::ostream& err) {
     for (size_t i = 0; i < args.size(); ++i) {
-      const PasswordOption option = ReadPasswordOption(args, &i, &password);
-      if (option == PasswordOption::kValueMissing) {
-        return Usage(err, "bei --password fehlt der Wert");
-      }
+      const PasswordOption option = ReadPasswordOption(args, &i, &password, "delete", err);
+      if (option == PasswordOption::kValueMissing) return false;
       if (option == PasswordOption::kRead) continue;
       const std::string& arg = args[i];
       if (arg == "--") {

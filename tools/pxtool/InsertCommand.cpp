@@ -33,10 +33,8 @@ struct InsertArguments {
   bool Parse(const std::vector<std::string>& args, std::ostream& err) {
     std::vector<std::string> positional;
     for (size_t i = 0; i < args.size(); ++i) {
-      const PasswordOption option = ReadPasswordOption(args, &i, &password);
-      if (option == PasswordOption::kValueMissing) {
-        return Usage(err, "bei --password fehlt der Wert");
-      }
+      const PasswordOption option = ReadPasswordOption(args, &i, &password, "insert", err);
+      if (option == PasswordOption::kValueMissing) return false;
       if (option == PasswordOption::kRead) continue;
       const std::string& arg = args[i];
       if (arg.size() > 1 && arg[0] == '-') {

@@ -10,10 +10,8 @@ bool TableArguments::Parse(const std::vector<std::string>& args,
   auto fail = [&](const std::string& why) { return UsageError(err, command, why); };
   if (!formats.empty()) format = formats.front();
   for (size_t i = 0; i < args.size(); ++i) {
-    const PasswordOption password_option = ReadPasswordOption(args, &i, &password);
-    if (password_option == PasswordOption::kValueMissing) {
-      return fail("bei --password fehlt der Wert");
-    }
+    const PasswordOption password_option = ReadPasswordOption(args, &i, &password, command, err);
+    if (password_option == PasswordOption::kValueMissing) return false;
     if (password_option == PasswordOption::kRead) continue;
     const std::string& arg = args[i];
     std::string value;
@@ -47,10 +45,13 @@ bool UsageError(std::ostream& err, const char* command, const std::string& why) 
 }
 
 PasswordOption ReadPasswordOption(const std::vector<std::string>& args, size_t* i,
-                                  std::string* password) {
+                                  std::string* password, const char* command, std::ostream& err) {
   const std::string& arg = args[*i];
   if (arg == "--password") {
-    if (*i + 1 >= args.size()) return PasswordOption::kValueMissing;
+    if (*i + 1 >= args.size()) {
+      UsageError(err, command, "bei --password fehlt der Wert");
+      return PasswordOption::kValueMissing;
+    }
     *password = args[++*i];
     return PasswordOption::kRead;
   }

@@ -26,8 +26,9 @@ bool UsageError(std::ostream& err, const char* command, const std::string& why);
 enum class PasswordOption { kNotIt, kRead, kValueMissing };
 
 // Reads "--password KENNWORT" or "--password=KENNWORT" at args[*i] into
-// *password, *i then on its last part; kNotIt for any other argument.
+// *password, *i then on its last part; kNotIt for any other argument. A
+// missing value is a usage error of `command`, said on `err`.
 PasswordOption ReadPasswordOption(const std::vector<std::string>& args, size_t* i,
-                                  std::string* password);
+                                  std::string* password, const char* command, std::ostream& err);
 
 }  // namespace pxtool
