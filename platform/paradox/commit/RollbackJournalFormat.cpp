@@ -145,7 +145,7 @@ Status DecodeBody(std::span<const uint8_t> body, const std::string& journal_path
     // Each piece's checksum must be there before room is made for them all.
     const uint64_t pieces = PieceCount(image.offset, length);
     const uint8_t* crcs;
-    if (pieces > (body.size() - in.pos()) / 4 || !in.Take(pieces * 4, &crcs)) {
+    if (!in.Take(pieces * 4, &crcs)) {
       return Damaged(journal_path, "Eintrag");
     }
     image.new_piece_crcs.reserve(pieces);
