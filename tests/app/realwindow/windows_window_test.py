@@ -125,21 +125,17 @@ class WindowsWindowTest(MainWindowDriving, unittest.TestCase):
             else:
                 os.makedirs(folder)
 
-    def wine_status(self, *args):
-        return subprocess.run(["wine"] + list(args), env=self.desktop.env,
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                              timeout=PATIENCE).returncode
-
     def wine(self, *args):
-        """Runs a Windows program to its end; its output. The output goes
-        through a file, not a pipe: a Wine service that the program starts
-        keeps the pipe open long after the program ended."""
+        """Runs a Windows program to its end, which must succeed; its output."""
         returncode, text = self.wine_run(*args)
         if returncode != 0:
             raise AssertionError("wine %s: %d %s" % (" ".join(args), returncode, text))
         return text
 
     def wine_run(self, *args):
+        """Runs a Windows program to its end; its exit status and output.
+        The output goes through a file, not a pipe: a Wine service that the
+        program starts keeps the pipe open long after the program ended."""
         with tempfile.TemporaryFile() as output:
             done = subprocess.run(["wine"] + list(args), env=self.desktop.env, stdout=output,
                                   stderr=subprocess.STDOUT, timeout=PATIENCE)
@@ -161,7 +157,7 @@ class WindowsWindowTest(MainWindowDriving, unittest.TestCase):
             raise AssertionError("wine reg %s: %d %s" % (" ".join(args), returncode, text))
 
     def key_exists(self):
-        return self.wine_status("reg", "query", KEY) == 0
+        return self.wine_run("reg", "query", KEY)[0] == 0
 
     def set_profile_dir(self, value):
         if self.key_exists():
@@ -405,8 +401,8 @@ class WindowsWindowTest(MainWindowDriving, unittest.TestCase):
         def left():
             files = [name for name in INSTALLED
                      if os.path.exists(os.path.join(unix_path(folder), name))]
-            if self.wine_status("reg", "query", "HKLM\\Software\\Microsoft\\Windows\\"
-                                "CurrentVersion\\Uninstall\\Etikettenimport") == 0:
+            if self.wine_run("reg", "query", "HKLM\\Software\\Microsoft\\Windows\\"
+                             "CurrentVersion\\Uninstall\\Etikettenimport")[0] == 0:
                 files.append("the uninstall key")
             return files
         try:
